@@ -1,0 +1,66 @@
+// The Tuxedo domain server: listens on 127.0.0.1 only and offers the host's
+// services to workstation clients ("HQTRAN_BATCH" batch quotes and
+// "svc_Checkgm" permissions). Runs inside a test or host process, or as the
+// tuxdomaind program. Every client must pass the application password at
+// tpinit before it may call a service.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tuxdomain {
+
+// One security's latest quote as "HQTRAN_BATCH" answers it.
+struct TQuoteRow {
+  std::string vc_report_code;
+  std::string c_market_no;
+  std::string c_stop_flag;
+  double en_uplimited_price = 0;
+  double en_downlimited_price = 0;
+  double en_last_price = 0;
+  double en_buyprice1 = 0;
+  double en_saleprice1 = 0;
+};
+
+class TDomainServer {
+ public:
+  // appPassword: what clients must give as passwd at tpinit.
+  explicit TDomainServer(std::string appPassword);
+  ~TDomainServer();  // stops the server
+  TDomainServer(const TDomainServer&) = delete;
+  TDomainServer& operator=(const TDomainServer&) = delete;
+
+  // Binds 127.0.0.1:port (0 picks a free port) and starts serving on a
+  // thread of its own. Returns the bound port. Raises Exception when the
+  // port cannot be bound or the server already runs.
+  uint16_t Start(uint16_t port = 0);
+  // Closes the listener and every client connection, and joins the threads.
+  void Stop();
+  bool Running() const;
+  uint16_t Port() const;
+  // The value a client's WSNADDR must hold: "//127.0.0.1:<port>".
+  std::string Address() const;
+
+  // The quote source of "HQTRAN_BATCH": replaces every row (keyed by report
+  // code and market). Requests for unknown securities get no row.
+  void SetQuotes(std::vector<TQuoteRow> rows);
+  // Adds or replaces one security's quote.
+  void SetQuote(const TQuoteRow& row);
+  // The IsAllow item of "svc_Checkgm" ("0" until set).
+  void SetIsAllow(const std::string& value);
+  void SetAppPassword(const std::string& password);
+
+  // Counters for tests and the demo: sessions accepted by tpinit, service
+  // calls answered, requests refused as unreadable.
+  int SessionCount() const;
+  int CallCount() const;
+  int MalformedCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace tuxdomain
