@@ -1,0 +1,52 @@
+// TKxWriteLog: the task's queued log writer. AddLog only queues a line; a
+// writer thread appends it to one file per log name (and sub-name) and day,
+// "<Dir><Name>[_<SubName>]_YYYY-MM-DD.log", rolled over by size into
+// "..._YYYY-MM-DD_<n>.log". Lines are GBK bytes:
+//   hhmmss.zzz[<Level>][<ThreadId>]: <Text>CR LF
+// Every log object of the same name and folder shares one queue and one
+// writer thread, so a file is written by one thread only and lines never
+// interleave. Destroying the last of them writes every line still queued.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TKxWriteLog {
+ public:
+  // Name: trimmed, "WriteLog" when empty. Dir: trimmed; empty gives the
+  // "Logs/" folder beside the host executable; created with its parents.
+  // MaxSizeMB: size limit of one file. The level is read once, here, from
+  // section "WriteLog" key "LogLevel" of "RuVorazeVuri.ini" beside the host
+  // executable (default 0).
+  TKxWriteLog(const std::string& Name, const std::string& Dir, double MaxSizeMB);
+  ~TKxWriteLog();
+  TKxWriteLog(const TKxWriteLog&) = delete;
+  TKxWriteLog& operator=(const TKxWriteLog&) = delete;
+
+  // Queues one line when Level <= LogLevel(); returns at once and never
+  // raises for a file problem. Text and SubName are trimmed. MaskList names
+  // comma-separated columns of a text table packet held in Text whose values
+  // are written as "*".
+  void AddLog(const std::string& Text, const std::string& SubName = "", int32_t Level = 0,
+              const std::string& MaskList = "");
+
+  const std::string& Dir() const { return FDir; }  // ends with "/"
+  const std::string& Name() const { return FName; }
+  int32_t LogLevel() const { return FLogLevel; }
+  double MaxSizeMB() const { return FMaxSizeMB; }
+
+  struct TSharedWriter;
+
+ private:
+  std::string FDir;
+  std::string FName;
+  int32_t FLogLevel;
+  double FMaxSizeMB;
+  std::shared_ptr<TSharedWriter> FWriter;
+};
+
+// Replaces, in a text that holds one text table packet (every header field,
+// column name and value ended by 0x01), every value of each column named in
+// MaskList by as many "*" as it has bytes. Other texts come back unchanged.
+std::string MaskLogColumns(const std::string& Text, const std::string& MaskList);
