@@ -53,6 +53,10 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   // Runs first in the destructor chain of classes that must know they are going.
   void Destroying();
+  // Frees the owned components, the last inserted first. Classes whose owned
+  // components use them while going (controls on a form) call this first in
+  // their own destructor.
+  void DestroyComponents();
 
  private:
   TComponent* FOwner = nullptr;
@@ -75,7 +79,9 @@ class TStringList;
 using TStringListSortCompare = std::function<int(TStringList* list, int index1, int index2)>;
 
 // A list of text entries, each with an object. The objects are the caller's
-// unless OwnsObjects is set, in which case the list frees them when they leave.
+// unless OwnsObjects is set, in which case the list frees them when they leave
+// (deleted, replaced, cleared, list freed). An object whose entry a sorted list
+// refuses as a duplicate stays the caller's.
 class TStrings : public TPersistent {
  public:
   virtual int Count() const = 0;
@@ -138,6 +144,8 @@ class TStringList : public TStrings {
   // Binary search of a sorted list: true with the index, or false with the
   // index where s would go.
   bool Find(const std::string& s, int& index) const;
+  // A sorted list keeps its order: PutString and Insert raise EStringListError
+  // ("Operation not allowed on sorted string list"); CustomSort does nothing.
   bool Sorted() const { return FSorted; }
   void SetSorted(bool sorted);
   void Sort();
@@ -151,6 +159,7 @@ class TStringList : public TStrings {
     TObject* Object = nullptr;
   };
   void CheckIndex(int index) const;
+  void CheckUnsorted() const;
   void ReleaseObject(TObject* object);
   std::vector<Item> FItems;
   bool FSorted = false;
