@@ -1,0 +1,214 @@
+#include "report_task/uEntrustAnalysisInfo.h"
+
+#include "host_services/U_WriteLog.h"
+#include "report_task/uRecordDeclare.h"
+#include "report_task/uValueDefine.h"
+
+namespace {
+
+// Entries are "price=quantity"; orders and deals at one price share a key.
+std::string PriceKey(double price) { return FloatToStr(price); }
+
+void AddQuantity(TStringList& list, int quantity, double price) {
+  const std::string key = PriceKey(price);
+  const int index = list.IndexOfName(key);
+  if (index < 0) {
+    list.Add(key + "=" + IntToStr(quantity));
+    return;
+  }
+  const int old = StrToIntDef(list.ValueFromIndex(index), 0);
+  list.PutString(index, key + "=" + IntToStr(static_cast<int64_t>(old) + quantity));
+}
+
+double EntryPrice(const TStringList& list, int index) {
+  const std::string& entry = list.Strings(index);
+  return StrToFloat(entry.substr(0, entry.find('=')));
+}
+
+int EntryQuantity(const TStringList& list, int index) {
+  return StrToIntDef(list.ValueFromIndex(index), 0);
+}
+
+// Nearest millionth, as the report table stores it.
+double RoundToMillionth(double value) { return StrToFloat(Format("%.6f", value)); }
+
+// The best resting level with a positive quantity, deals not counted.
+void BestRestingLevel(const TStringList& list, int& quantity, double& price, double& balance) {
+  quantity = 0;
+  price = 0;
+  balance = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const int q = EntryQuantity(list, i);
+    if (q > 0) {
+      quantity = q;
+      price = StrToFloatDef(list.Names(i), 0);
+      balance = q * price;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TEntrustAnalysisInfo::TEntrustAnalysisInfo()
+    : FAnalysisLog(std::make_unique<TKxWriteLog>("PelqvobAnalysisClass", "", 100)) {}
+
+TEntrustAnalysisInfo::~TEntrustAnalysisInfo() = default;
+
+void TEntrustAnalysisInfo::Log(const std::string& text) { FAnalysisLog->AddLog(text); }
+
+void TEntrustAnalysisInfo::SetBaseInfo(const TBaseInfoRecord& base, int phase) {
+  FsInterCode = base.vc_inter_code;
+  FsReportCode = base.vc_report_code;
+  FsMarketNo = base.c_market_no;
+  FdLastPrice = base.en_last_price;
+  FdUpLimitPrice = base.en_uplimited_price;
+  FdDownLimitPrice = base.en_downlimited_price;
+  FdBuyPrice1 = base.en_buyprice1;
+  FdSalePrice1 = base.en_saleprice1;
+  FdMaxSpread = base.en_max_spread;
+  FiMinQuantity = base.l_min_quantity;
+  FdContinuousRatio = base.en_continuous_ratio;
+  FdAuctionRatio = base.en_auction_ratio;
+  FiOpenQuotedFlag = base.c_open_quoted_flag;
+  FiZaredPhase = phase;
+}
+
+void TEntrustAnalysisInfo::AddBuyEntrust(int quantity, double price) { AddQuantity(FBuyList, quantity, price); }
+void TEntrustAnalysisInfo::AddSaleEntrust(int quantity, double price) { AddQuantity(FSaleList, quantity, price); }
+void TEntrustAnalysisInfo::AddBuyDeal(int quantity, double price) { AddQuantity(FBuyDealList, quantity, price); }
+void TEntrustAnalysisInfo::AddSaleDeal(int quantity, double price) { AddQuantity(FSaleDealList, quantity, price); }
+
+void TEntrustAnalysisInfo::ClearLists() {
+  FBuyList.Clear();
+  FSaleList.Clear();
+  FBuyDealList.Clear();
+  FSaleDealList.Clear();
+}
+
+bool TEntrustAnalysisInfo::IsUpLimit() const {
+  return (FEqual(FdLastPrice, FdUpLimitPrice) && FMoreThan(FdLastPrice, 0)) ||
+         (FEqual(FdLastPrice, 0) && FEqual(FdUpLimitPrice, FdBuyPrice1) && FMoreThan(FdBuyPrice1, 0));
+}
+
+bool TEntrustAnalysisInfo::IsDownLimit() const {
+  return (FEqual(FdLastPrice, FdDownLimitPrice) && FMoreThan(FdLastPrice, 0)) ||
+         (FEqual(FdLastPrice, 0) && FEqual(FdDownLimitPrice, FdSalePrice1) && FMoreThan(FdSalePrice1, 0));
+}
+
+double TEntrustAnalysisInfo::GetMaxRatio() const {
+  return FiZaredPhase == kPhaseContinuous ? FdContinuousRatio : FdAuctionRatio;
+}
+
+int TEntrustAnalysisInfo::CompareBuyPrice(TStringList* list, int index1, int index2) {
+  const double first = EntryPrice(*list, index1);
+  const double second = EntryPrice(*list, index2);
+  if (first < second) return 1;
+  if (first - second >= 0.000001) return -1;
+  return 0;
+}
+
+int TEntrustAnalysisInfo::CompareSalePrice(TStringList* list, int index1, int index2) {
+  const double first = EntryPrice(*list, index1);
+  const double second = EntryPrice(*list, index2);
+  if (first < second) return -1;
+  if (first - second >= 0.000001) return 1;
+  return 0;
+}
+
+void TEntrustAnalysisInfo::GetBestBuy(int& quantity, double& price, double& balance, int& meetFlag,
+                                      int addReal) {
+  GetBestSide(FBuyList, FBuyDealList, true, quantity, price, balance, meetFlag, addReal);
+}
+
+void TEntrustAnalysisInfo::GetBestSale(int& quantity, double& price, double& balance, int& meetFlag,
+                                       int addReal) {
+  GetBestSide(FSaleList, FSaleDealList, false, quantity, price, balance, meetFlag, addReal);
+}
+
+void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, bool buy, int& quantity,
+                                       double& price, double& balance, int& meetFlag, int addReal) {
+  quantity = 0;
+  price = 0;
+  balance = 0;
+  meetFlag = 0;
+  const int count = levels.Count();
+  if (count == 0) return;
+  const std::string side = buy ? "买" : "卖";
+  Log(side + "挂单iCount=" + IntToStr(count) + "," + side + "成交iCount=" + IntToStr(deals.Count()));
+  int64_t cumulated = 0;
+  double sum = 0;
+  for (int i = 0; i < count; ++i) {
+    int64_t q = EntryQuantity(levels, i);
+    const std::string key = levels.Names(i);
+    const double p = StrToFloatDef(key, 0);
+    Log(side + "挂单价格" + IntToStr(i + 1) + "=" + FloatToStr(p));
+    Log(side + "挂单数量=" + IntToStr(q));
+    if (addReal == 1) {
+      const int dealt = StrToIntDef(deals.Values(key), 0);
+      if (dealt > 0) {
+        q += dealt;
+        Log(side + "挂单+成交数量=" + IntToStr(q));
+      }
+    }
+    sum += q * p;
+    cumulated += q;
+    if (cumulated >= FiMinQuantity) {
+      quantity = static_cast<int>(cumulated);
+      price = p;
+      balance = sum;
+      meetFlag = 1;
+      return;
+    }
+  }
+}
+
+bool TEntrustAnalysisInfo::AnalyseBestQuote(TBestInfoRecord& best, const TAddReportRecord& report,
+                                            int addReal) {
+  FsQuote = "0";
+  bool met = false;
+  best = TBestInfoRecord{};
+  FBuyList.CustomSort(&TEntrustAnalysisInfo::CompareBuyPrice);
+  FSaleList.CustomSort(&TEntrustAnalysisInfo::CompareSalePrice);
+  GetBestBuy(best.iBestBuyAmount, best.dBestBuyPrice, best.dBestBuyBalance, best.iBuyMeetFlag, addReal);
+  GetBestSale(best.iBestSaleAmount, best.dBestSalePrice, best.dBestSaleBalance, best.iSaleMeetFlag,
+              addReal);
+
+  const double ratioSpread = best.dBestSalePrice * GetMaxRatio();
+  const double allowed = FMoreThan(FdMaxSpread, ratioSpread) ? FdMaxSpread : ratioSpread;
+  if (best.iBuyMeetFlag == 1 && best.iSaleMeetFlag == 1 &&
+      FLessEqual(best.dBestSalePrice - best.dBestBuyPrice, allowed)) {
+    met = true;
+    FsQuote = "1";
+    best.dBestInterval = best.dBestSalePrice - best.dBestBuyPrice;
+    best.dBestIntervalCalRate = FMoreThan(allowed, 0) ? best.dBestInterval / allowed : 0;
+    best.dBestIntervalRate = FMoreThan(best.dBestSalePrice, 0) ? best.dBestInterval / best.dBestSalePrice : 0;
+  }
+  if (!met) {
+    // Not quoting: report the best resting level of each side instead.
+    best.dBestIntervalCalRate = 0;
+    BestRestingLevel(FBuyList, best.iBestBuyAmount, best.dBestBuyPrice, best.dBestBuyBalance);
+    BestRestingLevel(FSaleList, best.iBestSaleAmount, best.dBestSalePrice, best.dBestSaleBalance);
+    best.dBestInterval = 0;
+    best.dBestIntervalRate = 0;
+    if (best.dBestSalePrice + best.dBestBuyPrice > 0.000001 && FMoreThan(best.dBestBuyPrice, 0.000001) &&
+        FMoreThan(best.dBestSalePrice, 0.000001)) {
+      best.dBestInterval = best.dBestSalePrice - best.dBestBuyPrice;
+      best.dBestIntervalRate = best.dBestInterval / best.dBestSalePrice;
+    }
+  }
+  best.dBestIntervalRate = RoundToMillionth(best.dBestIntervalRate);
+  best.dBestIntervalCalRate = RoundToMillionth(best.dBestIntervalCalRate);
+
+  Log("iAddReal=" + IntToStr(addReal) + ",aReportInfo.vc_inter_code=" + report.vc_inter_code +
+      ",aReportInfo.FsQuote=" + FsQuote + ",bestInfo.iBestBuyAmount=" + IntToStr(best.iBestBuyAmount) +
+      ",bestInfo.dBestBuyPrice=" + FloatToStr(best.dBestBuyPrice) +
+      ",bestInfo.iBestSaleAmount=" + IntToStr(best.iBestSaleAmount) +
+      ",bestInfo.dBestSalePrice=" + FloatToStr(best.dBestSalePrice) +
+      ",bestInfo.bestinfo.iBuyMeetFlag=" + IntToStr(best.iBuyMeetFlag) +
+      ",bestInfo.iSaleMeetFlag=" + IntToStr(best.iSaleMeetFlag) +
+      ",bestInfo.dBestIntervalRate=" + FloatToStr(best.dBestIntervalRate) +
+      ",bestInfo.dBestIntervalCalRate=" + FloatToStr(best.dBestIntervalCalRate) +
+      ",bestInfo.dBestInterval=" + FloatToStr(best.dBestInterval));
+  return met;
+}
