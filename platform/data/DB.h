@@ -1,0 +1,116 @@
+// Dataset framework: a dataset holds the rows of one result, a cursor over
+// them and one field object per column. The whole result is read when the
+// dataset opens, so RecordCount is exact from then on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Variant.h"
+#include "platform/vcl/Classes.h"
+
+// Field and parameter data types, in the framework's order (one byte).
+enum TFieldType : uint8_t {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+  ftLargeint
+};
+
+// The material of a dataset: column names and types, and the rows of values
+// (a database NULL is a Null variant).
+struct TDbRows {
+  std::vector<std::string> Columns;
+  std::vector<TFieldType> Types;
+  std::vector<std::vector<Variant>> Rows;
+};
+
+class TDataSet;
+
+// One column of an open dataset; it reads the dataset's current row. A NULL
+// (or a dataset without a current row) reads as 0, false or the empty text.
+class TField {
+ public:
+  TField(TDataSet& dataSet, int index, std::string name, TFieldType type);
+  const std::string& FieldName() const { return FName; }
+  TFieldType DataType() const { return FType; }
+  int Index() const { return FIndex; }
+  Variant Value() const;
+  Variant AsVariant() const { return Value(); }
+  bool IsNull() const;
+  std::string AsString() const;
+  int32_t AsInteger() const;  // a text that is no number raises EConvertError
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  TDateTime AsDateTime() const;
+
+ private:
+  TDataSet& FDataSet;
+  int FIndex;
+  std::string FName;
+  TFieldType FType;
+};
+
+// The fields of an open dataset, in column order.
+class TFields {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TField& Fields(int index) const;  // raises Exception when out of range
+  TField& operator[](int index) const { return Fields(index); }
+  TField* FindField(const std::string& name) const;  // without regard to case
+  TField& FieldByName(const std::string& name) const;  // "Field 'x' not found"
+  void Clear() { FItems.clear(); }
+  void Add(std::unique_ptr<TField> field) { FItems.push_back(std::move(field)); }
+
+ private:
+  std::vector<std::unique_ptr<TField>> FItems;
+};
+
+class TDataSet : public TComponent {
+ public:
+  explicit TDataSet(TComponent* owner);
+  ~TDataSet() override;
+
+  // Opening an open dataset does nothing. A failure leaves it closed.
+  void Open();
+  void Close();
+  bool Active() const { return FActive; }
+  void SetActive(bool active);
+
+  // The cursor; each raises "Cannot perform this operation on a closed dataset"
+  // when the dataset is closed. Eof is true past the last row (and for an
+  // empty result); Next at Eof stays there.
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+  bool Eof() const;
+  bool Bof() const;
+  bool IsEmpty() const;
+  int RecordCount() const;
+  int RecNo() const;  // 1-based; 0 without a current row
+
+  int FieldCount() const { return FFields.Count(); }
+  TFields& Fields() { return FFields; }
+  TField& Fields(int index) { return FFields.Fields(index); }
+  TField& FieldByName(const std::string& name) { return FFields.FieldByName(name); }
+  TField* FindField(const std::string& name) { return FFields.FindField(name); }
+
+  // Value of column `column` of the current row; Null without a current row.
+  Variant CurrentValue(int column) const;
+
+ protected:
+  // Runs the dataset's command and returns all of its rows.
+  virtual TDbRows OpenRows() = 0;
+  void CheckActive() const;
+
+ private:
+  bool FActive = false;
+  TDbRows FData;
+  TFields FFields;
+  int FRow = 0;
+  bool FBof = true;
+};

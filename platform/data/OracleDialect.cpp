@@ -1,0 +1,3 @@
+#include "platform/data/OracleDialect.h"
+
+std::string RewriteOracleSql(const std::string& sql) { return sql; }

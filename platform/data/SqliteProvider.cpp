@@ -1,0 +1,408 @@
+// The embedded provider: an SQLite database file that speaks for the host's
+// Oracle database. Statements pass through the Oracle rewriter before SQLite
+// prepares them; an empty text reads (and binds) as NULL, as in Oracle.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "platform/data/DatabaseServices.h"
+#include "platform/data/DbSession.h"
+#include "platform/data/OracleDialect.h"
+#include "platform/data/SqlTokenizer.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// --- Host-side services: procedures and the database clock ------------------
+
+struct TDatabaseOwnerServices {
+  std::mutex Lock;
+  std::map<std::string, TStoredProcedure> Procedures;  // lower-case names
+  std::function<TDateTime()> Clock;
+};
+
+TDatabaseOwnerServices& OwnerServices() {
+  static TDatabaseOwnerServices services;
+  return services;
+}
+
+bool IsProcedureName(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+TStoredProcedure FindProcedure(const std::string& name) {
+  TDatabaseOwnerServices& s = OwnerServices();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  auto it = s.Procedures.find(LowerCase(name));
+  return it == s.Procedures.end() ? TStoredProcedure() : it->second;
+}
+
+// --- Connection strings ------------------------------------------------------
+
+// "Key=Value;..." with keys compared without regard to case; a value may be
+// enclosed in double or single quotes.
+std::map<std::string, std::string> ParseConnectionString(const std::string& text) {
+  std::map<std::string, std::string> items;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t eq = text.find('=', i);
+    if (eq == std::string::npos) break;
+    const std::string key = LowerCase(Trim(text.substr(i, eq - i)));
+    size_t j = eq + 1;
+    while (j < text.size() && text[j] == ' ') ++j;
+    std::string value;
+    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+      const size_t close = text.find(text[j], j + 1);
+      value = text.substr(j + 1, (close == std::string::npos ? text.size() : close) - j - 1);
+      j = close == std::string::npos ? text.size() : close + 1;
+      const size_t semi = text.find(';', j);
+      i = semi == std::string::npos ? text.size() : semi + 1;
+    } else {
+      const size_t semi = text.find(';', j);
+      value = Trim(text.substr(j, (semi == std::string::npos ? text.size() : semi) - j));
+      i = semi == std::string::npos ? text.size() : semi + 1;
+    }
+    if (!key.empty()) items[key] = value;
+  }
+  return items;
+}
+
+// --- Values ------------------------------------------------------------------
+
+std::string SqliteDateText(TDateTime value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", value); }
+
+void BindValue(sqlite3_stmt* stmt, int index, const Variant& v) {
+  switch (v.VarType()) {
+    case TVarType::varEmpty: case TVarType::varNull:
+      sqlite3_bind_null(stmt, index);
+      return;
+    case TVarType::varBoolean:
+      sqlite3_bind_int(stmt, index, v.AsBoolean() ? 1 : 0);
+      return;
+    case TVarType::varSmallint: case TVarType::varInteger: case TVarType::varShortInt:
+    case TVarType::varByte: case TVarType::varWord: case TVarType::varLongWord:
+    case TVarType::varInt64:
+      sqlite3_bind_int64(stmt, index, v.AsInt64());
+      return;
+    case TVarType::varSingle: case TVarType::varDouble: case TVarType::varCurrency:
+      sqlite3_bind_double(stmt, index, v.AsFloat());
+      return;
+    case TVarType::varDate: {
+      const std::string text = SqliteDateText(v.AsDateTime());
+      sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case TVarType::varString: {
+      const std::string text = v.AsString();
+      if (text.empty()) {
+        sqlite3_bind_null(stmt, index);
+      } else {
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+      return;
+    }
+  }
+}
+
+Variant ColumnValue(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      const int n = sqlite3_column_bytes(stmt, column);
+      if (n == 0) return Variant::Null();
+      return Variant(std::string(p, static_cast<size_t>(n)));
+    }
+    default:
+      return Variant::Null();
+  }
+}
+
+Variant ArgumentValue(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      return Variant(static_cast<int64_t>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_value_double(value));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const char* p = static_cast<const char*>(sqlite3_value_blob(value));
+      const int n = sqlite3_value_bytes(value);
+      if (n == 0) return Variant::Null();
+      return Variant(std::string(p, static_cast<size_t>(n)));
+    }
+    default:
+      return Variant::Null();
+  }
+}
+
+void SetResult(sqlite3_context* context, const Variant& v) {
+  switch (v.VarType()) {
+    case TVarType::varEmpty: case TVarType::varNull:
+      sqlite3_result_null(context);
+      return;
+    case TVarType::varBoolean:
+      sqlite3_result_int(context, v.AsBoolean() ? 1 : 0);
+      return;
+    case TVarType::varSingle: case TVarType::varDouble: case TVarType::varCurrency:
+      sqlite3_result_double(context, v.AsFloat());
+      return;
+    case TVarType::varDate: case TVarType::varString: {
+      const std::string text = v.VarType() == TVarType::varDate ? SqliteDateText(v.AsDateTime()) : v.AsString();
+      sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    default:
+      sqlite3_result_int64(context, v.AsInt64());
+      return;
+  }
+}
+
+TFieldType TypeOfValue(const Variant& v) {
+  switch (v.VarType()) {
+    case TVarType::varInt64: {
+      const int64_t i = v.AsInt64();
+      return i >= INT32_MIN && i <= INT32_MAX ? ftInteger : ftLargeint;
+    }
+    case TVarType::varDouble: return ftFloat;
+    default: return ftString;
+  }
+}
+
+TFieldType TypeOfDeclaration(const char* declared) {
+  if (!declared) return ftString;
+  const std::string d = UpperCase(declared);
+  if (d.find("INT") != std::string::npos) return ftInteger;
+  if (d.find("NUMBER") != std::string::npos || d.find("REAL") != std::string::npos ||
+      d.find("FLOA") != std::string::npos || d.find("DOUB") != std::string::npos ||
+      d.find("NUMERIC") != std::string::npos) {
+    return ftFloat;
+  }
+  return ftString;
+}
+
+// --- Statements --------------------------------------------------------------
+
+class TStatement {
+ public:
+  TStatement(sqlite3* db, const std::string& sql) : FDb(db) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
+      throw Exception(sqlite3_errmsg(db));
+    }
+    if (!FStmt) throw Exception("SQL text holds no statement");
+    for (const TSqlToken& t : TokenizeSql(tail ? std::string(tail) : std::string())) {
+      if (t.Significant() && !t.IsSymbol(";")) throw Exception("SQL text holds more than one statement");
+    }
+  }
+  ~TStatement() { sqlite3_finalize(FStmt); }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  void Bind(const TDbParams& params) {
+    const int count = sqlite3_bind_parameter_count(FStmt);
+    for (int i = 1; i <= count; ++i) {
+      const char* name = sqlite3_bind_parameter_name(FStmt, i);
+      if (!name || name[0] == '?') {
+        // SQLite numbers placeholders as the statement's parameter list does.
+        const int n = name && name[1] ? StrToInt(name + 1) : i;
+        if (n < 1 || n > static_cast<int>(params.size())) {
+          throw Exception(Format("No value for parameter %d", n));
+        }
+        BindValue(FStmt, i, params[static_cast<size_t>(n - 1)].Value);
+        continue;
+      }
+      const std::string wanted(name + 1);
+      auto it = std::find_if(params.begin(), params.end(),
+                             [&](const TDbParam& p) { return SameText(p.Name, wanted); });
+      if (it == params.end()) throw Exception("No value for parameter " + wanted);
+      BindValue(FStmt, i, it->Value);
+    }
+  }
+
+  // True while there is a row.
+  bool Step() {
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw Exception(sqlite3_errmsg(FDb));
+  }
+
+  sqlite3_stmt* Handle() const { return FStmt; }
+
+ private:
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// --- The session -------------------------------------------------------------
+
+void SysdateFunction(sqlite3_context* context, int, sqlite3_value**) {
+  const std::string text = SqliteDateText(DatabaseNow());
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+class TSqliteSession;
+
+struct TProcedureBinding {
+  TSqliteSession* Session;
+  std::string Name;
+};
+
+class TSqliteSession : public TDbSession {
+ public:
+  explicit TSqliteSession(const std::string& file) {
+    if (file.empty()) throw Exception("Connection string names no Data Source");
+    if (!FileExists(file)) throw Exception("Database file not found: " + file);
+    if (sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+      const std::string message = FDb ? sqlite3_errmsg(FDb) : "out of memory";
+      sqlite3_close(FDb);
+      throw Exception(message);
+    }
+    // Several connections share the file (the host's and the task's): a
+    // writer waits for another instead of failing at once.
+    sqlite3_busy_timeout(FDb, 10000);
+    sqlite3_create_function(FDb, "kx_sysdate", 0, SQLITE_UTF8, nullptr, SysdateFunction, nullptr, nullptr);
+  }
+  ~TSqliteSession() override { sqlite3_close_v2(FDb); }
+
+  TDbRows Query(const std::string& sql, const TDbParams& params) override {
+    TStatement stmt(FDb, RewriteOracleSql(sql));
+    stmt.Bind(params);
+    sqlite3_stmt* h = stmt.Handle();
+    const int columns = sqlite3_column_count(h);
+    if (columns == 0) throw Exception("The statement gives no result set");
+    TDbRows rows;
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(h, c);
+      rows.Columns.emplace_back(name ? name : "");
+      rows.Types.push_back(TypeOfDeclaration(sqlite3_column_decltype(h, c)));
+    }
+    std::vector<bool> typed(static_cast<size_t>(columns), false);
+    while (stmt.Step()) {
+      std::vector<Variant> row;
+      row.reserve(static_cast<size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        row.push_back(ColumnValue(h, c));
+        const size_t ci = static_cast<size_t>(c);
+        if (!typed[ci] && !row.back().IsNull() && !sqlite3_column_decltype(h, c)) {
+          rows.Types[ci] = TypeOfValue(row.back());
+          typed[ci] = true;
+        }
+      }
+      rows.Rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  int Execute(const std::string& sql, const TDbParams& params) override {
+    TStatement stmt(FDb, RewriteOracleSql(sql));
+    stmt.Bind(params);
+    while (stmt.Step()) {
+    }
+    return sqlite3_changes(FDb);
+  }
+
+  Variant CallProcedure(const std::string& name, const std::vector<Variant>& inputs) override {
+    if (!IsProcedureName(name)) throw Exception("Invalid stored procedure name: " + name);
+    RegisterOnConnection(name);
+    std::string sql = "select " + name + "(";
+    TDbParams params;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      sql += i ? ",?" : "?";
+      params.emplace_back(inputs[i]);
+    }
+    sql += ")";
+    TStatement stmt(FDb, sql);
+    stmt.Bind(params);
+    if (!stmt.Step()) return Variant::Null();
+    return ColumnValue(stmt.Handle(), 0);
+  }
+
+ private:
+  static void ProcedureFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* binding = static_cast<TProcedureBinding*>(sqlite3_user_data(context));
+    TStoredProcedure procedure = FindProcedure(binding->Name);
+    if (!procedure) {
+      sqlite3_result_error(context, ("Stored procedure not found: " + binding->Name).c_str(), -1);
+      return;
+    }
+    std::vector<Variant> args;
+    for (int i = 0; i < argc; ++i) args.push_back(ArgumentValue(argv[i]));
+    try {
+      SetResult(context, procedure(*binding->Session, args));
+    } catch (const std::exception& e) {
+      sqlite3_result_error(context, e.what(), -1);
+    }
+  }
+
+  static void FreeBinding(void* binding) { delete static_cast<TProcedureBinding*>(binding); }
+
+  void RegisterOnConnection(const std::string& name) {
+    const std::string key = LowerCase(name);
+    if (!FindProcedure(key)) throw Exception("Stored procedure not found: " + name);
+    if (FRegistered.count(key)) return;
+    auto* binding = new TProcedureBinding{this, key};
+    if (sqlite3_create_function_v2(FDb, key.c_str(), -1, SQLITE_UTF8, binding, ProcedureFunction, nullptr,
+                                   nullptr, FreeBinding) != SQLITE_OK) {
+      throw Exception(sqlite3_errmsg(FDb));
+    }
+    FRegistered[key] = true;
+  }
+
+  sqlite3* FDb = nullptr;
+  std::map<std::string, bool> FRegistered;
+};
+
+}  // namespace
+
+void RegisterStoredProcedure(const std::string& name, TStoredProcedure procedure) {
+  if (!IsProcedureName(name)) throw Exception("Invalid stored procedure name: " + name);
+  TDatabaseOwnerServices& s = OwnerServices();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  s.Procedures[LowerCase(name)] = std::move(procedure);
+}
+
+void UnregisterStoredProcedure(const std::string& name) {
+  TDatabaseOwnerServices& s = OwnerServices();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  s.Procedures.erase(LowerCase(name));
+}
+
+void SetDatabaseClock(std::function<TDateTime()> clock) {
+  TDatabaseOwnerServices& s = OwnerServices();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  s.Clock = std::move(clock);
+}
+
+TDateTime DatabaseNow() {
+  std::function<TDateTime()> clock;
+  {
+    TDatabaseOwnerServices& s = OwnerServices();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    clock = s.Clock;
+  }
+  return clock ? clock() : Now();
+}
+
+std::unique_ptr<TDbSession> OpenDbSession(const std::string& connectionString) {
+  const std::map<std::string, std::string> items = ParseConnectionString(connectionString);
+  auto provider = items.find("provider");
+  if (provider == items.end() || provider->second.empty()) {
+    throw Exception("Connection string names no Provider");
+  }
+  if (!SameText(provider->second, "SQLite")) throw Exception("Provider not found: " + provider->second);
+  auto source = items.find("data source");
+  return std::make_unique<TSqliteSession>(source == items.end() ? std::string() : source->second);
+}
