@@ -26,7 +26,8 @@ struct TQuoteRow {
 
 class TDomainServer {
  public:
-  // appPassword: what clients must give as passwd at tpinit.
+  // appPassword: what clients must give as passwd at tpinit; while it is
+  // empty every login is refused.
   explicit TDomainServer(std::string appPassword);
   ~TDomainServer();  // stops the server
   TDomainServer(const TDomainServer&) = delete;
@@ -52,9 +53,10 @@ class TDomainServer {
   void SetIsAllow(const std::string& value);
   void SetAppPassword(const std::string& password);
 
-  // Counters for tests and the demo: sessions accepted by tpinit, service
-  // calls answered, requests refused as unreadable.
+  // Counters for tests and the demo: sessions accepted and logins refused
+  // by tpinit, service calls answered, requests refused as unreadable.
   int SessionCount() const;
+  int RefusedCount() const;
   int CallCount() const;
   int MalformedCount() const;
 

@@ -1,0 +1,321 @@
+#include "peers/tuxedo/TuxDomainServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "messaging/Packetx.h"
+#include "peers/tuxedo/TuxWire.h"
+#include "peers/tuxedo/wtuxws32.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace tuxdomain {
+
+namespace {
+
+using tuxwire::TReplyFields;
+
+// Compares without an early exit so the time taken tells nothing of the password.
+bool SamePassword(const std::string& a, const std::string& b) {
+  size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+TReplyFields Failure(uint8_t kind, int err, const std::string& text) {
+  TReplyFields reply;
+  reply.Kind = kind;
+  reply.Errno = err;
+  reply.Data = text;
+  return reply;
+}
+
+const char* const kQuoteColumns[] = {"vc_report_code", "c_market_no", "c_stop_flag",
+                                     "en_uplimited_price", "en_downlimited_price", "en_last_price",
+                                     "en_buyprice1", "en_saleprice1"};
+
+using TQuoteKey = std::pair<std::string, std::string>;  // report code, market
+
+void AddQuoteValues(TPackEx& pack, const TQuoteRow& q) {
+  pack.AddValue(q.vc_report_code);
+  pack.AddValue(q.c_market_no);
+  pack.AddValue(q.c_stop_flag);
+  for (double price : {q.en_uplimited_price, q.en_downlimited_price, q.en_last_price, q.en_buyprice1,
+                       q.en_saleprice1})
+    pack.AddValue(FloatToStr(price));
+}
+
+}  // namespace
+
+struct TDomainServer::Impl {
+  struct TClient {
+    int Fd = -1;
+    std::thread Thread;
+    std::atomic<bool> Done{false};
+  };
+
+  std::mutex Lock;  // guards everything below but the counters
+  std::string Password;
+  std::map<TQuoteKey, TQuoteRow> Quotes;
+  std::string IsAllow = "0";
+  int ListenFd = -1;
+  uint16_t BoundPort = 0;
+  std::thread Acceptor;
+  std::list<std::unique_ptr<TClient>> Clients;
+  std::atomic<bool> Stopping{false};
+
+  std::atomic<int> Sessions{0}, Refused{0}, Calls{0}, Malformed{0};
+
+  void AcceptLoop();
+  void Serve(TClient* client);
+  TReplyFields Answer(const std::string& payload, bool& authenticated);
+  TReplyFields CallService(const std::string& service, const std::string& data);
+  TReplyFields QuoteBatch(const std::string& request);
+  void ReapFinished();
+};
+
+void TDomainServer::Impl::AcceptLoop() {
+  for (;;) {
+    int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (Stopping) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
+      return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard<std::mutex> guard(Lock);
+    ReapFinished();
+    auto client = std::make_unique<TClient>();
+    client->Fd = fd;
+    TClient* raw = client.get();
+    Clients.push_back(std::move(client));
+    raw->Thread = std::thread([this, raw] { Serve(raw); });
+  }
+}
+
+void TDomainServer::Impl::ReapFinished() {
+  for (auto it = Clients.begin(); it != Clients.end();) {
+    if ((*it)->Done) {
+      (*it)->Thread.join();
+      ::close((*it)->Fd);
+      it = Clients.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TDomainServer::Impl::Serve(TClient* client) {
+  bool authenticated = false;
+  for (;;) {
+    std::string payload;
+    tuxwire::TReadResult read = tuxwire::ReadFrame(client->Fd, payload);
+    if (read == tuxwire::TReadResult::TooLarge) {
+      // The stream cannot be followed any further: answer, then hang up.
+      ++Malformed;
+      tuxwire::SendAll(client->Fd, tuxwire::ReplyFrame(Failure(tuxwire::kError, TPEPROTO, "request too large")));
+      break;
+    }
+    if (read != tuxwire::TReadResult::Ok) break;
+    bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
+    TReplyFields reply = Answer(payload, authenticated);
+    if (!tuxwire::SendAll(client->Fd, tuxwire::ReplyFrame(reply)) || closeAfter) break;
+  }
+  ::shutdown(client->Fd, SHUT_RDWR);
+  client->Done = true;
+}
+
+TReplyFields TDomainServer::Impl::Answer(const std::string& payload, bool& authenticated) {
+  tuxwire::TReader reader(payload);
+  uint8_t kind = reader.U8();
+  const uint8_t replyKind = static_cast<uint8_t>(kind | tuxwire::kReply);
+  if (kind == tuxwire::kInit) {
+    reader.Str();  // usrname
+    reader.Str();  // cltname
+    std::string passwd = reader.Str();
+    reader.U32();  // flags
+    if (reader.Complete()) {
+      std::string expected;
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        expected = Password;
+      }
+      // Without a password of its own the server admits nobody.
+      authenticated = !expected.empty() && SamePassword(passwd, expected);
+      if (!authenticated) {
+        ++Refused;
+        return Failure(replyKind, TPEPERM, "application password refused");
+      }
+      ++Sessions;
+      return Failure(replyKind, 0, "");
+    }
+  } else if (kind == tuxwire::kCall) {
+    std::string service = reader.Str();
+    std::string data = reader.Str();
+    reader.U32();  // flags
+    if (reader.Complete()) {
+      if (!authenticated) return Failure(replyKind, TPEPROTO, "tpinit first");
+      ++Calls;
+      TReplyFields reply = CallService(service, data);
+      reply.Kind = replyKind;
+      return reply;
+    }
+  } else if (kind == tuxwire::kTerm && reader.Complete()) {
+    authenticated = false;
+    return Failure(replyKind, 0, "");
+  }
+  ++Malformed;
+  return Failure(tuxwire::kError, TPEPROTO, "unreadable request");
+}
+
+TReplyFields TDomainServer::Impl::CallService(const std::string& service, const std::string& data) {
+  if (service == "HQTRAN_BATCH") return QuoteBatch(data);
+  if (service == "svc_Checkgm") {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Failure(0, 0, "<IsAllow>" + IsAllow + "</IsAllow>");
+  }
+  return Failure(0, TPENOENT, "no such service: " + service);
+}
+
+// Request: columns c_market_no and vc_report_code, one row per security.
+// Reply: one row per requested security the quote source knows.
+TReplyFields TDomainServer::Impl::QuoteBatch(const std::string& request) {
+  std::vector<TQuoteRow> found;
+  try {
+    TUnPackEx in(true);
+    in.Unpack(request);
+    if (in.SectionCount() < 1) return Failure(0, TPESVCFAIL, "empty request");
+    std::lock_guard<std::mutex> guard(Lock);
+    for (in.First(); !in.Eof(); in.Next()) {
+      TQuoteKey key{in.FieldByName("vc_report_code").AsString(), in.FieldByName("c_market_no").AsString()};
+      auto it = Quotes.find(key);
+      if (it != Quotes.end()) found.push_back(it->second);
+    }
+  } catch (const Exception& e) {
+    return Failure(0, TPESVCFAIL, std::string("unreadable quote request: ") + e.what());
+  }
+  TPackEx out(true);
+  out.BeginSection(static_cast<int32_t>(std::size(kQuoteColumns)), static_cast<int32_t>(found.size()));
+  for (const char* column : kQuoteColumns) out.AddField(column);
+  for (const TQuoteRow& row : found) AddQuoteValues(out, row);
+  return Failure(0, 0, std::string(out.Buffer(), static_cast<size_t>(out.Length())));
+}
+
+TDomainServer::TDomainServer(std::string appPassword) : FImpl(std::make_unique<Impl>()) {
+  FImpl->Password = std::move(appPassword);
+}
+
+TDomainServer::~TDomainServer() { Stop(); }
+
+uint16_t TDomainServer::Start(uint16_t port) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  if (FImpl->ListenFd >= 0) throw Exception("domain server already running");
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw Exception("domain server: no socket");
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw Exception("domain server: cannot listen on 127.0.0.1:" + IntToStr(port));
+  }
+  FImpl->ListenFd = fd;
+  FImpl->BoundPort = ntohs(address.sin_port);
+  FImpl->Stopping = false;
+  FImpl->Acceptor = std::thread([impl = FImpl.get()] { impl->AcceptLoop(); });
+  return FImpl->BoundPort;
+}
+
+void TDomainServer::Stop() {
+  std::thread acceptor;
+  {
+    std::lock_guard<std::mutex> guard(FImpl->Lock);
+    if (FImpl->ListenFd < 0) return;
+    FImpl->Stopping = true;
+    ::shutdown(FImpl->ListenFd, SHUT_RDWR);
+    acceptor = std::move(FImpl->Acceptor);
+  }
+  acceptor.join();
+  std::list<std::unique_ptr<Impl::TClient>> clients;
+  {
+    std::lock_guard<std::mutex> guard(FImpl->Lock);
+    ::close(FImpl->ListenFd);
+    FImpl->ListenFd = -1;
+    FImpl->BoundPort = 0;
+    clients.swap(FImpl->Clients);
+  }
+  for (auto& client : clients) ::shutdown(client->Fd, SHUT_RDWR);
+  for (auto& client : clients) {
+    client->Thread.join();
+    ::close(client->Fd);
+  }
+}
+
+bool TDomainServer::Running() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  return FImpl->ListenFd >= 0;
+}
+
+uint16_t TDomainServer::Port() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  return FImpl->BoundPort;
+}
+
+std::string TDomainServer::Address() const { return "//127.0.0.1:" + IntToStr(Port()); }
+
+void TDomainServer::SetQuotes(std::vector<TQuoteRow> rows) {
+  std::map<TQuoteKey, TQuoteRow> quotes;
+  for (TQuoteRow& row : rows) {
+    TQuoteKey key{row.vc_report_code, row.c_market_no};
+    quotes[key] = std::move(row);
+  }
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Quotes.swap(quotes);
+}
+
+void TDomainServer::SetQuote(const TQuoteRow& row) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Quotes[{row.vc_report_code, row.c_market_no}] = row;
+}
+
+void TDomainServer::SetIsAllow(const std::string& value) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->IsAllow = value;
+}
+
+void TDomainServer::SetAppPassword(const std::string& password) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Password = password;
+}
+
+int TDomainServer::SessionCount() const { return FImpl->Sessions; }
+int TDomainServer::RefusedCount() const { return FImpl->Refused; }
+int TDomainServer::CallCount() const { return FImpl->Calls; }
+int TDomainServer::MalformedCount() const { return FImpl->Malformed; }
+
+}  // namespace tuxdomain

@@ -1,0 +1,361 @@
+// Workstation client: buffers, contexts with one server connection each, and
+// synchronous service calls over the protocol of TuxWire.h.
+#include "peers/tuxedo/wtuxws32.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "peers/tuxedo/TuxWire.h"
+#include "platform/win/Windows.h"
+
+namespace {
+
+thread_local int tErrno = 0;
+thread_local long tUrcode = 0;
+thread_local TPCONTEXT_T tContext = TPNULLCONTEXT;
+
+int Fail(int err) {
+  tErrno = err;
+  return -1;
+}
+
+// --- Typed buffers ------------------------------------------------------------
+
+struct TBufferInfo {
+  std::string Type;
+  long Size = 0;
+};
+
+std::mutex gBufferLock;
+std::map<char*, TBufferInfo> gBuffers;
+
+bool KnownType(const std::string& type) { return type == "TPINIT" || type == "STRING" || type == "CARRAY"; }
+
+char* AllocBuffer(const std::string& type, long size) {
+  if (type == "TPINIT" && size < static_cast<long>(sizeof(TPINIT))) size = sizeof(TPINIT);
+  if (size < 1) size = 1;
+  // One spare NUL so a STRING buffer filled to its size still ends.
+  char* buffer = static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+  if (!buffer) return nullptr;
+  std::lock_guard<std::mutex> guard(gBufferLock);
+  gBuffers[buffer] = {type, size};
+  return buffer;
+}
+
+bool FindBuffer(const char* buffer, TBufferInfo& info) {
+  std::lock_guard<std::mutex> guard(gBufferLock);
+  auto it = gBuffers.find(const_cast<char*>(buffer));
+  if (it == gBuffers.end()) return false;
+  info = it->second;
+  return true;
+}
+
+// --- Sessions -----------------------------------------------------------------
+
+class TSession {
+ public:
+  explicit TSession(int fd) : FFd(fd) {}
+  ~TSession() { ::close(FFd); }
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  // One request and its reply; false when the connection broke, which
+  // leaves the session unusable.
+  bool Exchange(const std::string& frame, tuxwire::TReplyFields& reply) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FBroken) return false;
+    std::string payload;
+    if (!tuxwire::SendAll(FFd, frame) || tuxwire::ReadFrame(FFd, payload) != tuxwire::TReadResult::Ok) {
+      FBroken = true;
+      return false;
+    }
+    tuxwire::TReader reader(payload);
+    reply.Kind = reader.U8();
+    reply.Errno = reader.I32();
+    reply.Urcode = reader.I32();
+    reply.Data = reader.Str();
+    if (!reader.Complete()) {
+      FBroken = true;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int FFd;
+  std::mutex FLock;
+  bool FBroken = false;
+};
+
+std::mutex gSessionLock;
+std::map<TPCONTEXT_T, std::shared_ptr<TSession>> gSessions;
+TPCONTEXT_T gNextContext = 1;
+
+std::shared_ptr<TSession> CurrentSession() {
+  std::lock_guard<std::mutex> guard(gSessionLock);
+  auto it = gSessions.find(tContext);
+  return it == gSessions.end() ? nullptr : it->second;
+}
+
+// "//127.0.0.1:7001" or "127.0.0.1:7001"; an IPv4 literal or localhost.
+bool ParseAddress(const std::string& text, sockaddr_in& address) {
+  std::string s = text.rfind("//", 0) == 0 ? text.substr(2) : text;
+  size_t colon = s.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= s.size()) return false;
+  std::string host = s.substr(0, colon);
+  std::string portText = s.substr(colon + 1);
+  if (host == "localhost") host = "127.0.0.1";
+  char* end = nullptr;
+  long port = std::strtol(portText.c_str(), &end, 10);
+  if (*end != '\0' || port <= 0 || port > 65535) return false;
+  address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1;
+}
+
+int Connect(const sockaddr_in& address) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // A server that stops answering must not hang the caller for ever.
+  timeval timeout{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string Field(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+int NotSupported() { return Fail(TPEPROTO); }
+
+}  // namespace
+
+extern "C" {
+
+char* tpalloc(const char* type, const char* /*subtype*/, long size) {
+  if (!type || !KnownType(type)) {
+    tErrno = TPENOENT;
+    return nullptr;
+  }
+  if (size < 0) {
+    tErrno = TPEINVAL;
+    return nullptr;
+  }
+  char* buffer = AllocBuffer(type, size);
+  if (!buffer) tErrno = TPEOS;
+  return buffer;
+}
+
+char* tprealloc(char* buffer, long size) {
+  TBufferInfo info;
+  if (!buffer || size < 0 || !FindBuffer(buffer, info)) {
+    tErrno = TPEINVAL;
+    return nullptr;
+  }
+  char* grown = AllocBuffer(info.Type, size);
+  if (!grown) {
+    tErrno = TPEOS;
+    return nullptr;
+  }
+  std::memcpy(grown, buffer, static_cast<size_t>(std::min(info.Size, size)));
+  tpfree(buffer);
+  return grown;
+}
+
+void tpfree(char* buffer) {
+  if (!buffer) return;
+  {
+    std::lock_guard<std::mutex> guard(gBufferLock);
+    // Foreign pointers are not ours to free.
+    if (gBuffers.erase(buffer) == 0) return;
+  }
+  std::free(buffer);
+}
+
+int tpinit(TPINIT* request) {
+  long flags = request ? request->flags : 0;
+  if (!(flags & TPMULTICONTEXTS) && CurrentSession()) return 0;
+  sockaddr_in address;
+  if (!ParseAddress(GetEnvironmentVariable("WSNADDR"), address)) return Fail(TPEINVAL);
+  int fd = Connect(address);
+  if (fd < 0) return Fail(TPESYSTEM);
+  auto session = std::make_shared<TSession>(fd);
+
+  tuxwire::TWriter init;
+  init.U8(tuxwire::kInit);
+  init.Str(request ? Field(request->usrname, sizeof request->usrname) : "");
+  init.Str(request ? Field(request->cltname, sizeof request->cltname) : "");
+  init.Str(request ? Field(request->passwd, sizeof request->passwd) : "");
+  init.U32(static_cast<uint32_t>(flags));
+  tuxwire::TReplyFields reply;
+  if (!session->Exchange(init.Frame(), reply)) return Fail(TPESYSTEM);
+  if (reply.Errno != 0) return Fail(reply.Errno);
+
+  std::lock_guard<std::mutex> guard(gSessionLock);
+  TPCONTEXT_T context = gNextContext++;
+  gSessions[context] = session;
+  tContext = context;
+  return 0;
+}
+
+int tpterm() {
+  std::shared_ptr<TSession> session;
+  {
+    std::lock_guard<std::mutex> guard(gSessionLock);
+    auto it = gSessions.find(tContext);
+    if (it != gSessions.end()) {
+      session = it->second;
+      gSessions.erase(it);
+    }
+    tContext = TPNULLCONTEXT;
+  }
+  if (session) {
+    tuxwire::TReplyFields reply;
+    session->Exchange(tuxwire::TWriter().U8(tuxwire::kTerm).Frame(), reply);
+  }
+  return 0;
+}
+
+int tpallterm() {
+  std::map<TPCONTEXT_T, std::shared_ptr<TSession>> sessions;
+  {
+    std::lock_guard<std::mutex> guard(gSessionLock);
+    sessions.swap(gSessions);
+    tContext = TPNULLCONTEXT;
+  }
+  return 0;
+}
+
+int tpchkauth() { return static_cast<int>(TPAPPAUTH); }
+
+int tpcall(const char* service, const char* idata, long ilen, char** odata, long* olen, long flags) {
+  if (!service || !*service || !odata) return Fail(TPEINVAL);
+  std::string input;
+  if (idata) {
+    TBufferInfo info;
+    if (!FindBuffer(idata, info)) return Fail(TPEINVAL);
+    if (info.Type == "CARRAY") {
+      if (ilen < 0 || ilen > info.Size) return Fail(TPEINVAL);
+      input.assign(idata, static_cast<size_t>(ilen));
+    } else {
+      input.assign(idata, strnlen(idata, static_cast<size_t>(info.Size)));
+    }
+  }
+  std::shared_ptr<TSession> session = CurrentSession();
+  if (!session) return Fail(TPEPROTO);
+
+  tuxwire::TWriter call;
+  call.U8(tuxwire::kCall).Str(service).Str(input).U32(static_cast<uint32_t>(flags));
+  tuxwire::TReplyFields reply;
+  if (!session->Exchange(call.Frame(), reply)) return Fail(TPESYSTEM);
+  tUrcode = reply.Urcode;
+  if (reply.Errno != 0 && reply.Errno != TPESVCFAIL) return Fail(reply.Errno);
+
+  TBufferInfo outInfo;
+  char* out = *odata;
+  long needed = static_cast<long>(reply.Data.size()) + 1;
+  if (!out || !FindBuffer(out, outInfo)) {
+    out = AllocBuffer("STRING", needed);
+  } else if (outInfo.Size < needed) {
+    out = tprealloc(out, needed);
+  }
+  if (!out) return Fail(TPEOS);
+  std::memcpy(out, reply.Data.data(), reply.Data.size());
+  out[reply.Data.size()] = '\0';
+  *odata = out;
+  if (olen) *olen = needed;
+  return reply.Errno == 0 ? 0 : Fail(reply.Errno);
+}
+
+int gettperrno() { return tErrno; }
+long gettpurcode() { return tUrcode; }
+
+const char* tpstrerror(int err) {
+  switch (err) {
+    case 0: return "no error";
+    case TPEABORT: return "TPEABORT - transaction aborted";
+    case TPEBADDESC: return "TPEBADDESC - bad call descriptor";
+    case TPEBLOCK: return "TPEBLOCK - the call would block";
+    case TPEINVAL: return "TPEINVAL - invalid argument (check WSNADDR and the buffers)";
+    case TPELIMIT: return "TPELIMIT - a limit was reached";
+    case TPENOENT: return "TPENOENT - no such service or buffer type";
+    case TPEOS: return "TPEOS - operating system error";
+    case TPEPERM: return "TPEPERM - permission denied: the application password was refused";
+    case TPEPROTO: return "TPEPROTO - called in the wrong state, or not supported by this client";
+    case TPESVCERR: return "TPESVCERR - service error";
+    case TPESVCFAIL: return "TPESVCFAIL - the service failed";
+    case TPESYSTEM: return "TPESYSTEM - system error: the domain server cannot be reached";
+    case TPETIME: return "TPETIME - timed out";
+    default: return "unknown error";
+  }
+}
+
+int tpgetctxt(TPCONTEXT_T* context, long flags) {
+  if (!context || flags != 0) return Fail(TPEINVAL);
+  *context = tContext;
+  return 0;
+}
+
+int tpsetctxt(TPCONTEXT_T context, long flags) {
+  if (flags != 0) return Fail(TPEINVAL);
+  if (context != TPNULLCONTEXT) {
+    std::lock_guard<std::mutex> guard(gSessionLock);
+    if (gSessions.find(context) == gSessions.end()) return Fail(TPENOENT);
+  }
+  tContext = context;
+  return 0;
+}
+
+char* tuxgetenv(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+int tuxputenv(const char* assignment) {
+  if (!assignment) return Fail(TPEINVAL);
+  std::string s = assignment;
+  size_t eq = s.find('=');
+  if (eq == std::string::npos || eq == 0) return Fail(TPEINVAL);
+  return SetEnvironmentVariable(s.substr(0, eq), s.substr(eq + 1)) ? 0 : Fail(TPEOS);
+}
+
+// Entry points of the full client that this one does not offer.
+int tpacall(...) { return NotSupported(); }
+int tpgetrply(...) { return NotSupported(); }
+int Fget(...) { return NotSupported(); }
+int Fchg(...) { return NotSupported(); }
+int Fadd(...) { return NotSupported(); }
+int tpconnect(...) { return NotSupported(); }
+int tpclose(...) { return NotSupported(); }
+int tpcallconnid(...) { return NotSupported(); }
+int tpinitex(...) { return NotSupported(); }
+int tpsetcontxt(...) { return NotSupported(); }
+int tpcallex(...) { return NotSupported(); }
+int setsafecfg(...) { return NotSupported(); }
+int setproxy(...) { return NotSupported(); }
+int regpushclient(...) { return NotSupported(); }
+int unregpushclient(...) { return NotSupported(); }
+int subscribe(...) { return NotSupported(); }
+int unsubscribe(...) { return NotSupported(); }
+int pushmsg(...) { return NotSupported(); }
+int getconnectstate(...) { return NotSupported(); }
+int tpconnectex(...) { return NotSupported(); }
+int tpcallfundno(...) { return NotSupported(); }
+int tpcallfundnoex(...) { return NotSupported(); }
+int tpcallfundnoex2(...) { return NotSupported(); }
+int tpacallfundno(...) { return NotSupported(); }
+
+}  // extern "C"

@@ -1,0 +1,293 @@
+// The workstation client against the domain server: logins, the two
+// services, contexts per thread, and requests the server cannot read.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messaging/Packetx.h"
+#include "peers/tuxedo/TuxDomainServer.h"
+#include "peers/tuxedo/TuxWire.h"
+#include "peers/tuxedo/wtuxws32.h"
+#include "platform/win/Windows.h"
+
+// Exported for loaders but not offered by this client.
+extern "C" int tpacall(...);
+extern "C" int tpcallfundno(...);
+extern "C" int subscribe(...);
+
+namespace {
+
+const char* const kPassword = "app-secret";
+
+class DomainServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Server.Start();
+    SetEnvironmentVariable("WSNADDR", Server.Address());
+  }
+  void TearDown() override { tpterm(); }
+
+  // tpinit with the given password; the result of tpinit.
+  static int Login(const std::string& password, long flags = TPMULTICONTEXTS) {
+    auto* init = reinterpret_cast<TPINIT*>(tpalloc("TPINIT", nullptr, sizeof(TPINIT)));
+    std::strncpy(init->usrname, "tester", sizeof init->usrname - 1);
+    std::strncpy(init->passwd, password.c_str(), sizeof init->passwd - 1);
+    init->flags = static_cast<int32_t>(flags);
+    int result = tpinit(init);
+    tpfree(reinterpret_cast<char*>(init));
+    return result;
+  }
+
+  // tpcall with a STRING buffer; rc is tpcall's result, the reply's text returned.
+  static std::string Call(const std::string& service, const std::string& input, int& rc) {
+    char* in = tpalloc("STRING", nullptr, static_cast<long>(input.size()) + 1);
+    std::memcpy(in, input.c_str(), input.size() + 1);
+    char* out = tpalloc("STRING", nullptr, 16);
+    long outLength = 0;
+    rc = tpcall(service.c_str(), in, 0, &out, &outLength, 0);
+    std::string reply = out;
+    tpfree(in);
+    tpfree(out);
+    return reply;
+  }
+
+  tuxdomain::TDomainServer Server{kPassword};
+};
+
+std::string QuoteRequest(const std::vector<std::pair<std::string, std::string>>& securities) {
+  TPackEx pack;
+  pack.BeginSection(2, static_cast<int32_t>(securities.size()));
+  pack.AddField("c_market_no");
+  pack.AddField("vc_report_code");
+  for (const auto& [market, code] : securities) {
+    pack.AddValue(market);
+    pack.AddValue(code);
+  }
+  return std::string(pack.Buffer(), static_cast<size_t>(pack.Length()));
+}
+
+TEST_F(DomainServerTest, LoginChecksTheApplicationPassword) {
+  struct Case {
+    std::string password;
+    int result, err;
+  } cases[] = {{kPassword, 0, 0}, {"app-secreT", -1, TPEPERM}, {"", -1, TPEPERM}, {"app-secret-", -1, TPEPERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(Login(c.password), c.result);
+    if (c.result < 0) EXPECT_EQ(gettperrno(), c.err);
+    tpterm();
+  }
+  EXPECT_EQ(Server.SessionCount(), 1);
+  EXPECT_EQ(Server.RefusedCount(), 3);
+}
+
+TEST(DomainServerPassword, AServerWithoutPasswordAdmitsNobody) {
+  tuxdomain::TDomainServer server("");
+  server.Start();
+  SetEnvironmentVariable("WSNADDR", server.Address());
+  auto* init = reinterpret_cast<TPINIT*>(tpalloc("TPINIT", nullptr, sizeof(TPINIT)));
+  init->flags = TPMULTICONTEXTS;
+  EXPECT_EQ(tpinit(init), -1);
+  EXPECT_EQ(gettperrno(), TPEPERM);
+  tpfree(reinterpret_cast<char*>(init));
+}
+
+TEST_F(DomainServerTest, QuoteBatchAnswersKnownSecuritiesInRequestOrder) {
+  Server.SetQuotes({{"830001", "j", "0", 11, 9, 10, 9.9, 10.1}, {"830002", "j", "1", 22, 18, 20, 19.5, 20.5}});
+  ASSERT_EQ(Login(kPassword), 0);
+  int rc = -1;
+  std::string reply = Call("HQTRAN_BATCH", QuoteRequest({{"j", "830002"}, {"j", "999999"}, {"j", "830001"}}), rc);
+  ASSERT_EQ(rc, 0);
+
+  TUnPackEx out;
+  out.Unpack(reply);
+  ASSERT_EQ(out.RowCount(), 2);
+  std::vector<std::string> columns;
+  for (int32_t i = 0; i < out.ColCount(); ++i) columns.push_back(out.FieldName(i));
+  EXPECT_EQ(columns, (std::vector<std::string>{"vc_report_code", "c_market_no", "c_stop_flag", "en_uplimited_price",
+                                                "en_downlimited_price", "en_last_price", "en_buyprice1",
+                                                "en_saleprice1"}));
+  out.First();
+  EXPECT_EQ(out.FieldByName("vc_report_code").AsString(), "830002");
+  EXPECT_EQ(out.FieldByName("c_stop_flag").AsString(), "1");
+  EXPECT_DOUBLE_EQ(out.FieldByName("en_buyprice1").AsFloat(), 19.5);
+  out.Next();
+  EXPECT_EQ(out.FieldByName("vc_report_code").AsString(), "830001");
+  EXPECT_DOUBLE_EQ(out.FieldByName("en_saleprice1").AsFloat(), 10.1);
+  EXPECT_DOUBLE_EQ(out.FieldByName("en_downlimited_price").AsFloat(), 9);
+}
+
+TEST_F(DomainServerTest, CheckgmAnswersTheSettableItem) {
+  ASSERT_EQ(Login(kPassword), 0);
+  int rc = -1;
+  EXPECT_EQ(Call("svc_Checkgm", "", rc), "<IsAllow>0</IsAllow>");
+  Server.SetIsAllow("1");
+  EXPECT_EQ(Call("svc_Checkgm", "", rc), "<IsAllow>1</IsAllow>");
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(DomainServerTest, ServiceFailuresReachTheCaller) {
+  ASSERT_EQ(Login(kPassword), 0);
+  struct Case {
+    std::string service, input;
+    int err;
+  } cases[] = {{"HQTRAN_BATCH", "not a packet", TPESVCFAIL},
+               {"HQTRAN_BATCH", "", TPESVCFAIL},
+               {"HQTRAN_BATCH", QuoteRequest({}).substr(0, 7), TPESVCFAIL},
+               {"NO_SUCH_SERVICE", "", TPENOENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service + " " + c.input);
+    int rc = 0;
+    std::string reply = Call(c.service, c.input, rc);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(gettperrno(), c.err);
+    if (c.err == TPESVCFAIL) EXPECT_FALSE(reply.empty());
+  }
+  int rc = -1;
+  Call("svc_Checkgm", "", rc);
+  EXPECT_EQ(rc, 0) << "the session survives failed services";
+}
+
+TEST_F(DomainServerTest, ContextsBelongToTheirThread) {
+  ASSERT_EQ(Login(kPassword), 0);
+  TPCONTEXT_T mine = TPNULLCONTEXT;
+  ASSERT_EQ(tpgetctxt(&mine, 0), 0);
+  EXPECT_NE(mine, TPNULLCONTEXT);
+
+  TPCONTEXT_T other = -1;
+  int otherCall = 0, otherErr = 0;
+  std::thread([&] {
+    tpgetctxt(&other, 0);
+    Call("svc_Checkgm", "", otherCall);
+    otherErr = gettperrno();
+  }).join();
+  EXPECT_EQ(other, TPNULLCONTEXT);
+  EXPECT_EQ(otherCall, -1);
+  EXPECT_EQ(otherErr, TPEPROTO);
+
+  tpterm();
+  TPCONTEXT_T after = -1;
+  tpgetctxt(&after, 0);
+  EXPECT_EQ(after, TPNULLCONTEXT);
+}
+
+TEST_F(DomainServerTest, AStoppedServerFailsTheCallInsteadOfHanging) {
+  ASSERT_EQ(Login(kPassword), 0);
+  Server.Stop();
+  int rc = 0;
+  Call("svc_Checkgm", "", rc);
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(gettperrno(), TPESYSTEM);
+}
+
+TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {
+  for (auto entry : {&tpacall, &tpcallfundno, &subscribe}) {
+    EXPECT_EQ(entry(), -1);
+    EXPECT_EQ(gettperrno(), TPEPROTO);
+  }
+  EXPECT_NE(std::string(tpstrerror(TPEPROTO)).find("not supported"), std::string::npos);
+}
+
+TEST(ClientEntryPoints, BadAddressOrBufferFailsWithTpeinval) {
+  SetEnvironmentVariable("WSNADDR", "//127.0.0.1:notaport");
+  TPINIT init{};
+  init.flags = TPMULTICONTEXTS;
+  EXPECT_EQ(tpinit(&init), -1);
+  EXPECT_EQ(gettperrno(), TPEINVAL);
+  EXPECT_EQ(tpalloc("FML32", nullptr, 64), nullptr);
+  EXPECT_EQ(gettperrno(), TPENOENT);
+}
+
+// --- Requests below the client: raw frames on a socket --------------------
+
+class RawConnection {
+ public:
+  explicit RawConnection(uint16_t port) : FFd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Connected = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { ::close(FFd); }
+
+  // Sends bytes and reads one reply frame; false when the server hung up.
+  bool Ask(const std::string& bytes, tuxwire::TReplyFields& reply) {
+    std::string payload;
+    if (!tuxwire::SendAll(FFd, bytes) || tuxwire::ReadFrame(FFd, payload) != tuxwire::TReadResult::Ok) return false;
+    tuxwire::TReader reader(payload);
+    reply.Kind = reader.U8();
+    reply.Errno = reader.I32();
+    reply.Urcode = reader.I32();
+    reply.Data = reader.Str();
+    return reader.Complete();
+  }
+  bool Connected = false;
+
+ private:
+  int FFd;
+};
+
+std::string Frame(const std::string& payload) {
+  tuxwire::TWriter prefix;
+  prefix.U32(static_cast<uint32_t>(payload.size()));
+  return prefix.Frame().substr(4) + payload;
+}
+
+TEST_F(DomainServerTest, UnreadableRequestsGetAnErrorReplyAndServingGoesOn) {
+  RawConnection raw(Server.Port());
+  ASSERT_TRUE(raw.Connected);
+  const std::string init = tuxwire::TWriter().U8(tuxwire::kInit).Str("u").Str("c").Str(kPassword).U32(32).Frame();
+  const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+  const std::string initPayload = init.substr(4), callPayload = call.substr(4);
+  const std::string garbage[] = {
+      Frame(""),                                                 // no kind at all
+      Frame("\x42"),                                             // unknown kind
+      Frame(std::string("\x01\x00\x00\x00\x09u", 6)),            // text longer than the frame
+      Frame(initPayload.substr(0, initPayload.size() - 2)),      // fields cut short
+      Frame(initPayload + "tail"),                               // bytes after the last field
+      Frame(callPayload + "x"),
+  };
+  int expectedMalformed = 0;
+  for (const std::string& bytes : garbage) {
+    tuxwire::TReplyFields reply;
+    ASSERT_TRUE(raw.Ask(bytes, reply));
+    EXPECT_EQ(reply.Kind, tuxwire::kError);
+    EXPECT_EQ(reply.Errno, TPEPROTO);
+    ++expectedMalformed;
+  }
+  EXPECT_EQ(Server.MalformedCount(), expectedMalformed);
+
+  tuxwire::TReplyFields reply;
+  ASSERT_TRUE(raw.Ask(call, reply));
+  EXPECT_EQ(reply.Errno, TPEPROTO) << "no service before the login";
+  ASSERT_TRUE(raw.Ask(init, reply));
+  EXPECT_EQ(reply.Errno, 0);
+  ASSERT_TRUE(raw.Ask(call, reply));
+  EXPECT_EQ(reply.Errno, 0);
+  EXPECT_EQ(reply.Data, "<IsAllow>0</IsAllow>");
+}
+
+TEST_F(DomainServerTest, AnOversizedFrameEndsOnlyThatConnection) {
+  {
+    RawConnection raw(Server.Port());
+    tuxwire::TReplyFields reply;
+    ASSERT_TRUE(raw.Ask(std::string("\x7f\xff\xff\xff", 4), reply));
+    EXPECT_EQ(reply.Kind, tuxwire::kError);
+    EXPECT_FALSE(raw.Ask(tuxwire::TWriter().U8(tuxwire::kTerm).Frame(), reply)) << "the server hung up";
+  }
+  EXPECT_EQ(Login(kPassword), 0);
+  int rc = -1;
+  Call("svc_Checkgm", "", rc);
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
