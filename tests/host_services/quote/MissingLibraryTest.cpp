@@ -1,0 +1,73 @@
+// The quote road's units when the peer libraries are missing: boxes, call
+// log lines and errors instead of crashes.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host_services/Tuxedo.h"
+#include "host_services/TuxedoService.h"
+#include "host_services/uKxPack.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/host_services/quote/QuoteTestSupport.h"
+
+namespace {
+
+// Every test runs with an empty module folder.
+class MissingLibrary : public ::testing::Test {
+ protected:
+  TScratchHost Host{"vobhost", false};
+};
+
+TEST_F(MissingLibrary, ThePacketLibraryBoxIsShownOnce) {
+  TBoxRecorder recorder;
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(TKxPack pack(nullptr), Exception);
+  ASSERT_EQ(recorder.Boxes.size(), 1u);
+  EXPECT_EQ(recorder.Boxes[0].Text, "未找到kxPack.dll文件！TKxPack无法工作！");
+  EXPECT_EQ(recorder.Boxes[0].Caption, "错误");
+  EXPECT_EQ(recorder.Boxes[0].Flags, MB_OK | MB_ICONWARNING);
+  EXPECT_FALSE(TKxPackInterface::Instance().Loaded());
+}
+
+TEST_F(MissingLibrary, NoAddressLibraryGivesZerosAndALogLine) {
+  EXPECT_EQ(GetComputerLocalIP(), "0.0.0.0");
+  EXPECT_EQ(CallLogLinesWith(Host.Folder(), "[GetComputerLocalIP] 函数调用异常：DLL [ hobrantil.dll ] 加载失败！", 1), 1);
+}
+
+TEST_F(MissingLibrary, TheTracingExportIsSearchedThreeTimes) {
+  LoadTuxedoClient();
+  for (int i = 0; i < 5; ++i) TraceServiceCall("HQTRAN_BATCH");
+  EXPECT_EQ(CallLogLinesWith(Host.Folder(), "[E] 框架链路跟踪库函数加载失败, 如未配置，请忽略该提示", 3), 3);
+}
+
+TEST_F(MissingLibrary, AMissingClientStopsTheLoadOnlyOnTheMainHosts) {
+  struct Case {
+    const char* exe;
+    bool stops;
+  } cases[] = {{"dudavi.exe", true}, {"ZUVK.EXE", true}, {"JorvTrader.exe", true},
+               {"otherhost.exe", false}, {"dudavi", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exe);
+    SetHostExePath(Host.Folder() + c.exe);
+    try {
+      LoadTuxedoClient();
+      EXPECT_FALSE(c.stops);
+    } catch (const Exception& e) {
+      EXPECT_TRUE(c.stops);
+      EXPECT_EQ(e.Message(), "找不到文件wtuxws32.dll, 请确认是否已经安装Tuxedo客户端!");
+    }
+    EXPECT_EQ(TuxedoEntryPoints().tpinit, nullptr);
+  }
+}
+
+TEST_F(MissingLibrary, CallsThroughMissingEntryPointsRaise) {
+  LoadTuxedoClient();
+  std::string errorText, output;
+  EXPECT_THROW(TuxedoInit(5, errorText), Exception);
+  TTuxedoService service(nullptr);
+  EXPECT_THROW(service.Connect(), Exception);
+  EXPECT_FALSE(service.Connected());
+  EXPECT_THROW(CallServiceE("svc_Checkgm", "", output), Exception);
+  EXPECT_THROW(CallService2C("HQTRAN_BATCH", "", output, 0), Exception);
+}
+
+}  // namespace
