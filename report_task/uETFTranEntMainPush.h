@@ -1,0 +1,293 @@
+// The order and deal book: the market maker's orders and deals of the day,
+// loaded from the host database and kept current by seven push topics.
+//
+// Threads: the engine's thread configures, reloads and takes snapshots; the
+// messaging client's threads deliver pushes through OnSub. FLock (re-entrant)
+// guards both lists and every record in them; a reload holds it from the
+// emptying of the lists to the last row read, each push handler holds it for
+// one packet row, so a snapshot sees every row fully applied or not at all.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Classes.h"
+#include "platform/win/Windows.h"
+#include "report_task/uETFSerialList.h"
+
+class TKxWriteLog;
+class TADOConnection;
+class TADOQuery;
+namespace Packetx {
+class TUnPackEx;
+}
+
+struct TEntrustFields {
+  int32_t report_serial_no = 0;
+  int32_t entrust_serial_no = 0;  // key in the book
+  std::string entrust_direction;
+  std::string close_direction;
+  std::string entrust_price_type;
+  double entrust_price = 0;
+  double entrust_amount = 0;
+  std::string report_code;
+  std::string zared_seat;
+  std::string stockholder_id;
+  double entrust_balance = 0;
+  std::string market_no;
+  std::string entrust_launch_type;
+  std::string busin_class;
+  int32_t combi_id = 0;
+  int32_t fund_id = 0;
+  int32_t entrust_time = 0;
+  int32_t asset_id = 0;
+  int32_t operator_no = 0;
+  std::string invest_type;
+  int32_t business_date = 0;
+  std::string entrust_origin;
+  std::string third_remark;
+  std::string EntrustStatus;  // column entrust_status
+  int32_t batch_serial_no = 0;
+  int32_t instance_id = 0;
+  std::string option_covered_flag;
+  int32_t autotrade_no = 0;
+  int32_t comp_id = 0;
+  std::string algo_ordid;
+  std::string tran_reff;
+  std::string entrust_station;
+  std::string entrust_ip;
+  std::string entrust_dkid;
+  std::string revoke_cause;
+  double cancel_amount = 0;
+  int32_t deal_time = 0;  // first deal, hhmmss
+  double deal_amount = 0;
+  double deal_balance = 0;
+  std::string entrust_flag;
+  int32_t confirm_time = 0;
+};
+
+struct TDealFields {
+  int32_t business_date = 0;
+  int32_t realdeal_serial_no = 0;  // key in the book
+  std::string deal_no;
+  std::string busin_class;
+  int32_t entrust_serial_no = 0;
+  int32_t report_serial_no = 0;
+  std::string report_code;
+  std::string market_no;
+  std::string stockholder_id;
+  std::string zared_seat;
+  std::string entrust_direction;
+  std::string close_type;
+  int32_t deal_time = 0;
+  double deal_amount = 0;
+  double deal_price = 0;
+  double deal_balance = 0;
+  int32_t fund_id = 0;
+  int32_t asset_id = 0;
+  int32_t combi_id = 0;
+  std::string option_covered_flag;
+};
+
+// Zero-filled at creation; a copy is a new record with the same fields.
+struct TEntrustRecord : public TObject, public TEntrustFields {
+  TEntrustRecord() = default;
+  TEntrustRecord(const TEntrustRecord& other) : TObject(), TEntrustFields(other) {}
+};
+
+struct TDealRecord : public TObject, public TDealFields {
+  TDealRecord() = default;
+  TDealRecord(const TDealRecord& other) : TObject(), TDealFields(other) {}
+};
+
+// market_no: one market code or codes joined by ",".
+struct MsgFilterRecord {
+  std::string market_no;
+  std::string operator_no;
+};
+
+// The engine's lists (caller-owned; null or empty: no restriction). Integer
+// fields hold decimal texts.
+struct TEntrustFilterRecord {
+  TStrings* report_code = nullptr;
+  TStrings* zared_seat = nullptr;
+  TStrings* stockholder_id = nullptr;
+  TStrings* combi_id = nullptr;
+  TStrings* entrust_price_type = nullptr;
+  TStrings* entrust_launch_type = nullptr;
+  TStrings* asset_id = nullptr;
+  TStrings* operator_no = nullptr;
+  TStrings* busin_class = nullptr;
+  TStrings* invest_type = nullptr;
+  TStrings* fund_id = nullptr;
+  TStrings* entrust_flag = nullptr;
+  bool AllMode = true;
+};
+
+struct TDealFilterRecord {
+  TStrings* report_code = nullptr;
+  TStrings* zared_seat = nullptr;
+  TStrings* stockholder_id = nullptr;
+  TStrings* combi_id = nullptr;
+  TStrings* asset_id = nullptr;
+  TStrings* fund_id = nullptr;
+  TStrings* busin_class = nullptr;
+};
+
+// A statement and the values of its placeholders ":p0", ":p1", ... in order.
+struct TBoundSQL {
+  struct TValue {
+    std::string Name;
+    std::string Text;
+    bool IsInteger = false;  // bound as an integer; a text that is none fails the query
+  };
+  std::string SQL;
+  std::vector<TValue> Values;
+};
+
+// Status rules of the pushes: may the book move an order from OldStatus to
+// NewStatus; is Status final ("7", "8", "9").
+bool IsStatusCanChangeRule(const std::string& OldStatus, const std::string& NewStatus);
+bool IsFinalStatus(const std::string& Status);
+
+class TEntrustMainPush : public TComponent {
+ public:
+  // ConnectionString: the host's database, as GetConnectionString hands it
+  // over. The book owns its connection, query and log "TranPushLog".
+  TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter, const std::string& ConnectionString);
+  // Releases pushes still waiting for the first load and waits for every
+  // push in progress before the lists go.
+  ~TEntrustMainPush() override;
+
+  // --- Engine interface (engine thread, before any push arrives) ---
+  void SetEntrustFilter(const TEntrustFilterRecord& Filter);
+  void SetDealFilter(const TDealFilterRecord& Filter);
+  void SetMaxCount(int32_t EntrustMax, int32_t DealMax);
+  // Dest gets copies (owned by the caller) keyed by serial number, ascending
+  // by number; orders of the price types the report ignores are left out.
+  void GetEntrustList(TStringList* Dest);
+  void GetDealList(TStringList* Dest);
+  void RefreshEntAndDeal() { InitEntAndDealBySQL(); }
+  // Sort order of the snapshots: the keys as integers.
+  static int CompareSerialNo(TStringList* List, int Index1, int Index2);
+
+  // --- Database load ---
+  // Empties both lists and fills them from the database under FLock. Raises
+  // Exception when the query or a row fails; the ready flag is set only by a
+  // load that read every row.
+  void InitEntAndDealBySQL();
+  // The newest orders and deals up to the capacities, every filter value a
+  // bound placeholder. Raises when the market list needs the host function
+  // library and it cannot be loaded.
+  TBoundSQL SQLEntAndDealRecord();
+  // One SELECT on the book's query; false (logged, query closed) on failure.
+  bool OpenSQL(const TBoundSQL& Statement, bool LogOk, const std::string& Caption);
+  static int32_t CountCommas(const std::string& Text);
+  bool ListReady() const { return FListReady; }
+
+  // --- Push intake (messaging threads) ---
+  // Waits for the first load, then dispatches by topic.
+  void OnSub(const std::string& Data, const std::string& MsgType);
+  void OnError(int32_t ErrCode, const std::string& ErrMsg);
+  void AllMod(const std::string& Data, const std::string& MsgType);
+  void SimpleMod(const std::string& Data, const std::string& MsgType);
+  void OnEntrustDirect(const std::string& Data, const std::string& MsgType);
+  void OnEntrustConfirm(const std::string& Data, const std::string& MsgType);
+  void OnEntrustWasted(const std::string& Data, const std::string& MsgType);
+  void OnEntrustCancel(const std::string& Data, const std::string& MsgType);
+  void OnEntrustCancelSucc(const std::string& Data, const std::string& MsgType);
+  void OnEntrustCancelSuccSmpl(const std::string& Data, const std::string& MsgType);
+  void OnEntrustCancelWaste(const std::string& Data, const std::string& MsgType);
+  void OnEntrustDealed(const std::string& Data, const std::string& MsgType);
+  void OnEntrustDealedSmpl(const std::string& Data, const std::string& MsgType);
+
+  // --- Row filters, unpacking and status rules (no lock, reader not moved) ---
+  bool CheckEntrustFilter(const Packetx::TUnPackEx& Reader);
+  bool CheckDealFilter(const Packetx::TUnPackEx& Reader);
+  static void UnpackEntrustRecord(TEntrustRecord& Record, const Packetx::TUnPackEx& Reader);
+  static void UnpackDealRecord(TDealRecord& Record, const Packetx::TUnPackEx& Reader);
+  // Logs the move, then answers IsStatusCanChangeRule.
+  bool IsStatusCanChange(const std::string& OldStatus, const std::string& NewStatus);
+
+  // --- List operations ---
+  void Lock() { FLock.Enter(); }
+  void Unlock() { FLock.Leave(); }
+  // Takes FLock; trims a full list first; keeps the record already held
+  // for the serial number.
+  void AddEntrust(std::unique_ptr<TEntrustRecord> Record);
+  void AddDeal(std::unique_ptr<TDealRecord> Record);
+  // The caller holds FLock.
+  void DeleteEntrust(int32_t EntrustSerialNo);
+  void ClearEntrustList();
+  void ClearDealList();
+  void TrimEntrustList();
+  void TrimDealList();
+  void ClearEntrustFilter();
+  void ClearDealFilter();
+
+  // Copies under FLock, for inspection.
+  int32_t EntrustCount();
+  int32_t DealCount();
+  std::unique_ptr<TEntrustRecord> FindEntrust(int32_t EntrustSerialNo);
+  std::unique_ptr<TDealRecord> FindDeal(int32_t RealdealSerialNo);
+
+  const std::array<std::string, 7>& MsgTypes() const { return FMsgTypes; }
+  const std::string& KeyWord() const { return FsKeyWord; }
+  bool AllMode() const { return FAllMode; }
+  int32_t MaxEntrustCount() const { return FMaxEntrustCount; }
+  int32_t MaxDealCount() const { return FMaxDealCount; }
+
+ private:
+  enum TFilterIndex { fReportCode, fZaredSeat, fStockholderId, fCombiId, fEntrustPriceType, fEntrustLaunchType,
+                      fAssetId, fOperatorNo, fBusinClass, fInvestType, fFundId, fEntrustFlag };
+  enum TDealFilterIndex { dReportCode, dZaredSeat, dStockholderId, dCombiId, dAssetId, dFundId, dBusinClass };
+  struct TPushHandler;
+  using TRowStep = std::function<bool(const Packetx::TUnPackEx&)>;
+  using TStateChange = std::function<void(TEntrustRecord&, const std::string&, const Packetx::TUnPackEx&)>;
+
+  void Log(const std::string& Text);
+  std::string BuildKeyWord() const;
+  void ReadRows();
+  // Runs a handler's frame over the packet; a row step answers false to stop.
+  void RunPush(const TPushHandler& Handler, const std::string& Data, const std::string& MsgType,
+               const TRowStep& RowStep);
+  // The row step of the order-state handlers: look-up under FLock, then
+  // Change when the status rules allow the pushed status.
+  bool StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
+                bool StopWhenMissing, bool LogStatus, const TStateChange& Change);
+  bool DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple);
+  void Dispatch(const std::string& Data, const std::string& MsgType, bool Simple);
+  // Blocks while the first load is outstanding; false when the book is being
+  // destroyed. Every true answer is matched by EndPush.
+  bool BeginPush();
+  void EndPush();
+
+  std::array<std::string, 7> FMsgTypes;
+  std::atomic<bool> FListReady{false};
+  TSerialList<TEntrustRecord> FEntrustList;
+  TSerialList<TDealRecord> FDealList;
+  TCriticalSection FLock;
+  int32_t FMaxEntrustCount = 1000;
+  int32_t FMaxDealCount = 1000;
+  MsgFilterRecord FMsgFilter;
+  std::string FsKeyWord;
+  std::array<std::unique_ptr<TStringList>, 12> FEntrustFilter;
+  bool FAllMode = true;
+  std::array<std::unique_ptr<TStringList>, 7> FDealFilter;
+  std::unique_ptr<TADOConnection> FConnection;
+  std::unique_ptr<TADOQuery> FQuery;
+  std::unique_ptr<TKxWriteLog> FLog;
+
+  // Pushes inside OnSub, and the destruction that waits for them.
+  std::mutex FPushMutex;
+  std::condition_variable FPushChanged;
+  int32_t FActivePushes = 0;
+  bool FDestroying = false;
+};
