@@ -40,7 +40,7 @@ TEST(HostFunctions, GetColCountsPartsFromZero) {
       {"j,h,g", 0, ",", "j"},      {"j,h,g", 2, ",", "g"},          {"j,h,g", 3, ",", ""},
       {"j,h,g", -1, ",", ""},      {"j,,g", 1, ",", ""},             {",j", 1, ",", "j"},
       {" a , b ", 1, ",", " b "},  {"a||b||c", 2, "||", "c"},        {"abc", 0, "", "abc"},
-      {"", 0, ",", ""},            {"\x81|x|y", 1, "|", "x"},        {"\x81|x|y", 0, "|", "\x81|x"},
+      {"", 0, ",", ""},            {"\x81|x|y", 1, "|", "y"},        {"\x81|x|y", 0, "|", "\x81|x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " #" + std::to_string(c.index));
