@@ -50,3 +50,24 @@ class TKxWriteLog {
 // column name and value ended by 0x01), every value of each column named in
 // MaskList by as many "*" as it has bytes. Other texts come back unchanged.
 std::string MaskLogColumns(const std::string& Text, const std::string& MaskList);
+
+// File naming, line times and file access shared by the log writers. Times
+// are local milliseconds since 1970-01-01 00:00 (the process clock's).
+namespace LogFiles {
+// Trimmed Dir, or the "Logs/" folder beside the host executable when empty;
+// created with its parents; always ends with "/".
+std::string PrepareFolder(const std::string& Dir);
+int64_t DayNumber(int64_t LocalMillis);  // days since 1970-01-01
+std::string FormatDay(int64_t Day);      // "YYYY-MM-DD"
+void AppendCompactTime(std::string& Out, int64_t LocalMillis);  // "hhnnss.zzz"
+void AppendDateTime(std::string& Out, int64_t LocalMillis);     // "yyyy-mm-dd hh:nn:ss.zzz"
+// Moves FileName aside to Key_Date_n.log, n the first number from RollIndex
+// up that is not taken; gives n + 1, the next number to try. Exception when
+// the rename fails.
+int32_t RollOver(const std::string& Key, const std::string& Date, const std::string& FileName,
+                 int32_t RollIndex);
+// Size from the directory entry; -1 when the file is absent.
+int64_t FileSize(const std::string& FileName);
+// Appends Data (possibly empty) to the file, creating it; Exception on failure.
+void AppendToFile(const std::string& FileName, const std::string& Data);
+}  // namespace LogFiles

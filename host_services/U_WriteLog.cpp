@@ -1,0 +1,562 @@
+#include "host_services/U_WriteLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "host_services/OrderList.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/Windows.h"
+
+namespace LogFiles {
+namespace {
+
+std::string SystemError(const char* what, const std::string& fileName, int error) {
+  return Format("%s \"%s\". %s", what, fileName.c_str(), std::strerror(error));
+}
+
+void AppendDigits(std::string& out, int64_t value, int width) {
+  char digits[24];
+  int n = 0;
+  for (; n < width || value > 0; ++n, value /= 10) digits[n] = static_cast<char>('0' + value % 10);
+  while (n > 0) out += digits[--n];
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+constexpr int64_t kMillisPerDay = 86400000;
+
+size_t WriteFully(int fd, const std::string& data, int& error) {
+  size_t done = 0;
+  error = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+std::string PrepareFolder(const std::string& Dir) {
+  std::string dir = Trim(Dir);
+  if (dir.empty()) dir = GetHostExeFolder() + "Logs/";
+  if (!DirectoryExists(dir)) ForceDirectories(dir);  // a failure shows when a line is written
+  return IncludeTrailingPathDelimiter(dir);
+}
+
+int64_t DayNumber(int64_t LocalMillis) { return FloorDiv(LocalMillis, kMillisPerDay); }
+
+std::string FormatDay(int64_t Day) {
+  // Civil date from a day count since 1970-01-01 (proleptic Gregorian).
+  const int64_t z = Day + 719468;
+  const int64_t era = FloorDiv(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  std::string out;
+  AppendDigits(out, year, 4);
+  out += '-';
+  AppendDigits(out, month, 2);
+  out += '-';
+  AppendDigits(out, day, 2);
+  return out;
+}
+
+void AppendCompactTime(std::string& Out, int64_t LocalMillis) {
+  const int64_t ms = LocalMillis - DayNumber(LocalMillis) * kMillisPerDay;
+  AppendDigits(Out, ms / 3600000, 2);
+  AppendDigits(Out, ms / 60000 % 60, 2);
+  AppendDigits(Out, ms / 1000 % 60, 2);
+  Out += '.';
+  AppendDigits(Out, ms % 1000, 3);
+}
+
+void AppendDateTime(std::string& Out, int64_t LocalMillis) {
+  const int64_t ms = LocalMillis - DayNumber(LocalMillis) * kMillisPerDay;
+  Out += FormatDay(DayNumber(LocalMillis));
+  Out += ' ';
+  AppendDigits(Out, ms / 3600000, 2);
+  Out += ':';
+  AppendDigits(Out, ms / 60000 % 60, 2);
+  Out += ':';
+  AppendDigits(Out, ms / 1000 % 60, 2);
+  Out += '.';
+  AppendDigits(Out, ms % 1000, 3);
+}
+
+int32_t RollOver(const std::string& Key, const std::string& Date, const std::string& FileName,
+                 int32_t RollIndex) {
+  int32_t n = RollIndex;
+  auto partName = [&] { return Key + "_" + Date + "_" + std::to_string(n) + ".log"; };
+  while (FileExists(partName())) ++n;
+  if (std::rename(FileName.c_str(), partName().c_str()) != 0)
+    throw Exception(SystemError("Cannot rename file", FileName, errno));
+  return n + 1;
+}
+
+int64_t FileSize(const std::string& FileName) {
+  struct stat info {};
+  if (::stat(FileName.c_str(), &info) != 0) return -1;
+  return info.st_size;
+}
+
+void AppendToFile(const std::string& FileName, const std::string& Data) {
+  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) throw Exception(SystemError("Cannot open file", FileName, errno));
+  int error = 0;
+  WriteFully(fd, Data, error);
+  ::close(fd);
+  if (error != 0) throw Exception(SystemError("Cannot write file", FileName, error));
+}
+
+}  // namespace LogFiles
+
+namespace U_WriteLog {
+
+using namespace LogFiles;
+
+// A file kept open for appending between lines.
+class TFileHandle {
+ public:
+  TFileHandle() = default;
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  ~TFileHandle() { Close(); }
+
+  // No effect while open.
+  void OpenForAppend(const std::string& fileName) {
+    if (FFd >= 0) return;
+    FFd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (FFd < 0) throw Exception(SystemError("Cannot open file", fileName, errno));
+  }
+  // Writes all of Data; on failure Data keeps only the part not written.
+  void WriteAll(std::string& data, const std::string& fileName) {
+    int error = 0;
+    const size_t done = WriteFully(FFd, data, error);
+    if (error == 0) return;
+    data.erase(0, done);
+    throw Exception(SystemError("Cannot write file", fileName, error));
+  }
+  int64_t Size(const std::string& fileName) const {
+    struct stat info {};
+    if (::fstat(FFd, &info) != 0) throw Exception(SystemError("Cannot read size of", fileName, errno));
+    return info.st_size;
+  }
+  void Close() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+
+ private:
+  int FFd = -1;
+};
+
+constexpr int kMaxAttempts = 20;
+constexpr auto kRetryPause = std::chrono::milliseconds(10);
+constexpr auto kIdlePause = std::chrono::milliseconds(100);
+constexpr DWORD kSizeCheckIntervalMs = 60000;
+constexpr size_t kFlushThreshold = 1 << 20;
+const char* const kErrorSubName = "WriteLogError";
+
+struct TLogMessage {
+  std::string SubName;
+  std::string Text;
+  int32_t Level = 0;
+  int64_t Time = 0;  // local milliseconds of the AddLog call
+  DWORD ThreadId = 0;
+  std::string MaskList;
+  bool IsWriteError = false;  // a failure of such a line is not reported again
+};
+
+struct TLogFile {
+  std::string Key;
+  std::string FileName;
+  double MaxSizeMB = 0;
+  int32_t RollIndex = 1;
+  DWORD LastSizeCheck = 0;
+  TFileHandle Handle;
+  int64_t Day = 0;  // day number of Date
+  std::string Date;
+  std::string Pending;  // lines not yet handed to the file
+
+  void Open() { Handle.OpenForAppend(FileName); }
+  void Flush() {
+    if (Pending.empty()) return;
+    Open();
+    Handle.WriteAll(Pending, FileName);
+    Pending.clear();
+  }
+};
+
+// Open files by key; owns them, the map only finds them.
+class TLogFiles {
+ public:
+  TLogFiles() = default;
+  TLogFiles(const TLogFiles&) = delete;
+  TLogFiles& operator=(const TLogFiles&) = delete;
+  ~TLogFiles() { FIndex.Clear(); }
+
+  TLogFile* Find(const std::string& key) const {
+    TStrOrderListNode* node = nullptr;
+    return FIndex.Find(key, node) ? static_cast<TLogFile*>(node->Obj) : nullptr;
+  }
+  TLogFile* Add(std::unique_ptr<TLogFile> file) {
+    TLogFile* result = file.get();
+    FIndex.Insert(result->Key, result);
+    FOwned.push_back(std::move(file));
+    return result;
+  }
+  const std::vector<std::unique_ptr<TLogFile>>& All() const { return FOwned; }
+
+ private:
+  TStrOrderList FIndex;
+  std::vector<std::unique_ptr<TLogFile>> FOwned;
+};
+
+class TWriteLogThread : public TThread {
+ public:
+  explicit TWriteLogThread(std::function<void()> body) : TThread(true), FBody(std::move(body)) {}
+  ~TWriteLogThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override { FBody(); }
+
+ private:
+  std::function<void()> FBody;
+};
+
+}  // namespace U_WriteLog
+
+using namespace U_WriteLog;
+
+// The queue and writer thread of one file family (name and folder), shared by
+// every TKxWriteLog of that name and folder.
+struct TKxWriteLog::TSharedWriter {
+  TSharedWriter(std::string dir, std::string name, double maxSizeMB)
+      : Dir(std::move(dir)), Name(std::move(name)), MaxSizeMB(maxSizeMB) {
+    Thread = std::make_unique<TWriteLogThread>([this] { Run(); });
+    Thread->Start();
+  }
+  // Writes everything still queued, then ends the thread and closes the files.
+  ~TSharedWriter() {
+    {
+      std::lock_guard<std::mutex> guard(WakeLock);
+      Stopping = true;
+    }
+    Wake.notify_all();
+    Thread.reset();
+  }
+
+  void Push(std::unique_ptr<TLogMessage> message) {
+    if (Queue.Push(std::move(message)) != 1) return;
+    { std::lock_guard<std::mutex> guard(WakeLock); }
+    Wake.notify_one();
+  }
+
+  const std::string Dir;
+  const std::string Name;
+  const double MaxSizeMB;
+
+ private:
+  void Run() {
+    std::deque<std::unique_ptr<TLogMessage>> batch;
+    for (;;) {
+      Queue.PopAll(batch);
+      if (batch.empty()) {
+        std::unique_lock<std::mutex> lock(WakeLock);
+        if (Stopping && Queue.Empty()) break;
+        Wake.wait_for(lock, kIdlePause, [this] { return Stopping || !Queue.Empty(); });
+        continue;
+      }
+      while (!batch.empty()) {
+        std::unique_ptr<TLogMessage> message = std::move(batch.front());
+        batch.pop_front();
+        Process(*message);
+      }
+      FlushAll();
+    }
+    FlushAll();
+  }
+
+  void Process(TLogMessage& message) {
+    // Masking before trimming: a packet that ends the text keeps its last
+    // separator, which the column count of the masking depends on.
+    try {
+      message.Text = MaskLogColumns(message.Text, message.MaskList);
+    } catch (const std::exception& e) {
+      message.Text = "[ProcessLog Error:" + std::string(e.what()) + "]" + message.Text;
+    }
+    message.Text = Trim(message.Text);
+    // A line is retried in place, so it keeps its order with the lines after it.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        Write(message);
+        return;
+      } catch (const std::exception& e) {
+        if (attempt >= kMaxAttempts) {
+          if (!message.IsWriteError) ReportFailure(e.what());
+          return;
+        }
+        PauseBeforeRetry();
+      }
+    }
+  }
+
+  void Write(const TLogMessage& message) {
+    const std::string key =
+        message.SubName.empty() ? Dir + Name : Dir + Name + "_" + message.SubName;
+    const int64_t day = DayNumber(message.Time);
+    TLogFile* file = Files.Find(key);
+    if (!file) file = Files.Add(NewFile(key, day));
+    file->Open();
+    CheckSize(*file);
+    // The line goes to the file of the day it was logged on, even when the
+    // writer reaches it after midnight.
+    if (file->Day != day) SwitchDay(*file, day);
+    AppendLine(file->Pending, message);
+    if (file->Pending.size() >= kFlushThreshold) file->Flush();
+  }
+
+  std::unique_ptr<TLogFile> NewFile(const std::string& key, int64_t day) {
+    auto file = std::make_unique<TLogFile>();
+    file->Key = key;
+    file->MaxSizeMB = MaxSizeMB;
+    file->Day = day;
+    file->Date = FormatDay(day);
+    file->FileName = key + "_" + file->Date + ".log";
+    file->Open();  // fails before the file joins the map, so the next attempt starts afresh
+    return file;
+  }
+
+  void CheckSize(TLogFile& file) {
+    const DWORD now = GetTickCount();
+    if (static_cast<DWORD>(now - file.LastSizeCheck) <= kSizeCheckIntervalMs) return;
+    file.Flush();
+    if (static_cast<double>(file.Handle.Size(file.FileName)) > file.MaxSizeMB * 1048576.0) {
+      file.Handle.Close();
+      file.RollIndex = RollOver(file.Key, file.Date, file.FileName, file.RollIndex);
+      file.Open();
+    }
+    file.LastSizeCheck = now;
+  }
+
+  void SwitchDay(TLogFile& file, int64_t day) {
+    file.Flush();
+    file.Handle.Close();
+    file.RollIndex = 1;
+    file.Day = day;
+    file.Date = FormatDay(day);
+    file.FileName = file.Key + "_" + file.Date + ".log";
+    file.Open();
+  }
+
+  static void AppendLine(std::string& out, const TLogMessage& message) {
+    AppendCompactTime(out, message.Time);
+    out += '[';
+    out += std::to_string(message.Level);
+    out += "][";
+    out += std::to_string(message.ThreadId);
+    out += "]: ";
+    out += message.Text;
+    out += "\r\n";
+  }
+
+  void FlushAll() {
+    for (const auto& file : Files.All()) {
+      for (int attempt = 1; !file->Pending.empty(); ++attempt) {
+        try {
+          file->Flush();
+        } catch (const std::exception& e) {
+          if (attempt >= kMaxAttempts) {
+            file->Pending.clear();
+            if (file->Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
+            break;
+          }
+          PauseBeforeRetry();
+        }
+      }
+    }
+  }
+
+  void ReportFailure(const std::string& reason) {
+    auto message = std::make_unique<TLogMessage>();
+    message->SubName = kErrorSubName;
+    message->Text = "WriteLog失败:" + reason;
+    message->Time = ProcessClock().LocalMillis();
+    message->ThreadId = GetCurrentThreadId();
+    message->IsWriteError = true;
+    Queue.Push(std::move(message));
+  }
+
+  // Once stopping, failing lines are retried at once so shutdown stays short.
+  void PauseBeforeRetry() {
+    std::unique_lock<std::mutex> lock(WakeLock);
+    Wake.wait_for(lock, kRetryPause, [this] { return Stopping; });
+  }
+
+  TMyQueue<TLogMessage> Queue;
+  TLogFiles Files;  // writer thread only
+  std::mutex WakeLock;
+  std::condition_variable Wake;
+  bool Stopping = false;  // guarded by WakeLock
+  std::unique_ptr<TWriteLogThread> Thread;
+};
+
+namespace {
+
+// Process-wide writers by name and folder, counted by the log objects using
+// them. A writer being shut down keeps its key reserved until its thread has
+// ended, so two threads never write one file.
+class TWriterRegistry {
+ public:
+  static TWriterRegistry& Instance() {
+    static TWriterRegistry registry;
+    return registry;
+  }
+
+  std::shared_ptr<TKxWriteLog::TSharedWriter> Acquire(const std::string& dir,
+                                                      const std::string& name,
+                                                      double maxSizeMB) {
+    const std::string key = dir + '\0' + name;
+    std::unique_lock<std::mutex> lock(FLock);
+    FClosed.wait(lock, [&] { return !FClosing.count(key); });
+    TEntry& entry = FEntries[key];
+    if (!entry.Writer)
+      entry.Writer = std::make_shared<TKxWriteLog::TSharedWriter>(dir, name, maxSizeMB);
+    ++entry.Users;
+    return entry.Writer;
+  }
+
+  void Release(std::shared_ptr<TKxWriteLog::TSharedWriter>& writer) {
+    const std::string key = writer->Dir + '\0' + writer->Name;
+    std::shared_ptr<TKxWriteLog::TSharedWriter> last;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      auto it = FEntries.find(key);
+      writer.reset();
+      if (--it->second.Users > 0) return;
+      last = std::move(it->second.Writer);
+      FEntries.erase(it);
+      FClosing.insert(key);
+    }
+    last.reset();  // flushes and joins outside the lock
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FClosing.erase(key);
+    }
+    FClosed.notify_all();
+  }
+
+ private:
+  struct TEntry {
+    std::shared_ptr<TKxWriteLog::TSharedWriter> Writer;
+    int Users = 0;
+  };
+  std::mutex FLock;
+  std::condition_variable FClosed;
+  std::map<std::string, TEntry> FEntries;
+  std::set<std::string> FClosing;
+};
+
+int32_t ReadLogLevel() {
+  return TIniFile(GetHostExeFolder() + "RuVorazeVuri.ini").ReadInteger("WriteLog", "LogLevel", 0);
+}
+
+}  // namespace
+
+TKxWriteLog::TKxWriteLog(const std::string& Name, const std::string& Dir, double MaxSizeMB)
+    : FDir(LogFiles::PrepareFolder(Dir)),
+      FName(Trim(Name).empty() ? "WriteLog" : Trim(Name)),
+      FLogLevel(ReadLogLevel()),
+      FMaxSizeMB(MaxSizeMB),
+      FWriter(TWriterRegistry::Instance().Acquire(FDir, FName, MaxSizeMB)) {}
+
+TKxWriteLog::~TKxWriteLog() { TWriterRegistry::Instance().Release(FWriter); }
+
+void TKxWriteLog::AddLog(const std::string& Text, const std::string& SubName, int32_t Level,
+                         const std::string& MaskList) {
+  if (Level > FLogLevel) return;
+  auto message = std::make_unique<TLogMessage>();
+  message->SubName = Trim(SubName);
+  message->Text = Text;  // trimmed by the writer, after masking
+  message->Level = Level;
+  message->Time = ProcessClock().LocalMillis();
+  message->ThreadId = GetCurrentThreadId();
+  message->MaskList = MaskList;
+  FWriter->Push(std::move(message));
+}
+
+namespace {
+
+// Masks the values of one column; see MaskLogColumns.
+void MaskColumn(std::string& text, const std::string& column) {
+  const char sep = '\x01';
+  const size_t first = text.find(sep);
+  const size_t last = text.rfind(sep);
+  if (first == std::string::npos) return;
+  const size_t column_at = text.find(std::string(1, sep) + column + sep);
+  if (column_at == std::string::npos) return;
+  const size_t second = text.find(sep, first + 1);
+  if (second == std::string::npos) return;
+  int rows = -1;
+  if (!TryStrToInt(Trim(text.substr(first + 1, second - first - 1)), rows)) rows = -1;
+  if (rows <= 0) return;
+  const size_t separators =
+      static_cast<size_t>(std::count(text.begin() + first, text.begin() + last + 1, sep));
+  if (separators < 2) return;
+  const size_t cols = (separators - 2) / (static_cast<size_t>(rows) + 1);
+  if (cols == 0) return;
+
+  // The cols-th separator after `from`, or npos.
+  auto advance = [&](size_t from) {
+    size_t at = from;
+    for (size_t i = 0; i < cols && at != std::string::npos; ++i) at = text.find(sep, at + 1);
+    return at;
+  };
+  for (size_t q = advance(column_at); q != std::string::npos && q > 0 && q < last;
+       q = advance(q)) {
+    for (size_t i = q + 1; i < last && text[i] != sep; ++i) text[i] = '*';
+  }
+}
+
+}  // namespace
+
+std::string MaskLogColumns(const std::string& Text, const std::string& MaskList) {
+  if (MaskList.empty()) return Text;
+  std::string result = Text;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = MaskList.find(',', start);
+    const std::string column = Trim(MaskList.substr(start, comma - start));
+    if (!column.empty()) MaskColumn(result, column);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return result;
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_services/U_WriteLogEx.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/host_services/logs/LogTestSupport.h"
+
+namespace {
+
+using logtest::ListFolder;
+using logtest::LocalMillis;
+using logtest::ReadFile;
+using logtest::ReadLines;
+using logtest::WaitUntil;
+using logtest::WriteFile;
+
+class WriteLogExTest : public logtest::THostFolder {
+ protected:
+  std::string Prefix() const {  // "[<pid>]" of every line
+    return "[" + std::to_string(GetCurrentProcessId()) + "]";
+  }
+  std::string Tid() const { return std::to_string(GetCurrentThreadId()); }
+  std::string LogFile(const std::string& stem, const std::string& date = "2027-01-04") const {
+    return LogsFolder() + stem + "_" + date + ".log";
+  }
+  // The texts of a file's lines, after "]: ".
+  std::vector<std::string> Texts(const std::string& file) const {
+    std::vector<std::string> texts;
+    for (const std::string& line : ReadLines(file)) texts.push_back(line.substr(line.find("]: ") + 3));
+    return texts;
+  }
+};
+
+TEST_F(WriteLogExTest, LineFormatSubNameAndLevels) {
+  {
+    TkxWriteLogEx log(" CallService ", "", 200, "");
+    EXPECT_EQ(log.Name(), "CallService");
+    EXPECT_EQ(log.Dir(), LogsFolder());
+    Clock().Advance(7006);
+    log.AddLog("  untrimmed text ", "", 0);
+    log.AddLog("negative level", "", -3);
+    log.AddLog("above the level", "", 1);
+    log.AddLog("sub", " Sub\t", 0);
+  }
+  EXPECT_EQ(ReadFile(LogFile("CallService")),
+            Prefix() + "2027-01-04 09:30:07.006[0][" + Tid() + "]:   untrimmed text \r\n" +
+                Prefix() + "2027-01-04 09:30:07.006[0][" + Tid() + "]: negative level\r\n");
+  EXPECT_EQ(Texts(LogFile("CallService_Sub")), std::vector<std::string>{"sub"});
+}
+
+TEST_F(WriteLogExTest, SessionBlankingAndQueryRule) {
+  struct Case {
+    std::string text;
+    const char* atLevel0;  // null: dropped
+    const char* atLevel5;
+  };
+  const Case cases[] = {
+      {"<vc_session_id>abc</vc_session_id>rest", "<vc_session_id>   </vc_session_id>rest",
+       "<vc_session_id>   </vc_session_id>rest"},
+      {"<vc_session_id></vc_session_id>x", "<vc_session_id></vc_session_id>x",
+       "<vc_session_id></vc_session_id>x"},
+      {"<vc_session_id>abc", "<vc_session_id>abc", "<vc_session_id>abc"},
+      {" <vc_session_id>a</vc_session_id>", " <vc_session_id>a</vc_session_id>",
+       " <vc_session_id>a</vc_session_id>"},
+      {"select * from tstockinfo", nullptr, "select * from tstockinfo"},
+      {"<vc_session_id>s</vc_session_id>select", nullptr, "<vc_session_id> </vc_session_id>select"},
+      {"vc_select_sql=select 1", "vc_select_sql=select 1", "vc_select_sql=select 1"},
+      {"SELECT 1", "SELECT 1", "SELECT 1"},
+  };
+  for (int level : {0, 5}) {
+    WriteFile(Folder() + "vobhost.ini", "[common]\r\nLogLevel=" + std::to_string(level) + "\r\n");
+    const std::string name = "Rules" + std::to_string(level);
+    std::vector<std::string> expected;
+    {
+      TkxWriteLogEx log(name, "", 200, "");
+      ASSERT_EQ(log.LogLevel(), level);
+      for (const Case& c : cases) {
+        log.AddLog(c.text);
+        if (const char* text = level ? c.atLevel5 : c.atLevel0) expected.push_back(text);
+      }
+    }
+    EXPECT_EQ(Texts(LogFile(name)), expected) << "level " << level;
+  }
+}
+
+TEST_F(WriteLogExTest, ConfigurationFileChoice) {
+  struct Case {
+    const char* exe;
+    const char* iniName;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"voskader.exe", "", "RuVorazeVuri.ini"},   {"ProcVoskader.EXE", "", "RuVorazeVuri.ini"},
+      {"voskader", "", "RuVorazeVuri.ini"},       {"myprocwelktool", "", "RuVorazeVuri.ini"},
+      {"XPROCWELK.exe", "", "RuVorazeVuri.ini"},  {"voskader2.exe", "", "voskader2.ini"},
+      {"vobhost", "", "vobhost.ini"},             {"trader.exe", "", "trader.ini"},
+      {"voskader.exe", " own.ini ", "own.ini"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    UseHostExe(c.exe);
+    const std::string expected = Folder() + c.expected;
+    WriteFile(expected, "[common]\r\nLogLevel=" + std::to_string(++n) + "\r\n");
+    {
+      TkxWriteLogEx log("Choice", "", 200, c.iniName);
+      EXPECT_EQ(log.IniFile(), expected) << c.exe;
+      EXPECT_EQ(log.LogLevel(), n) << c.exe;
+    }
+    std::remove(expected.c_str());
+  }
+}
+
+TEST_F(WriteLogExTest, LevelIsReadAgainAfterTenSeconds) {
+  const std::string ini = Folder() + "vobhost.ini";
+  WriteFile(ini, "[common]\r\nLogLevel=0\r\n");
+  {
+    TkxWriteLogEx log("Reread", "", 200, "");
+    log.AddLog("dropped", "", 1);
+    WriteFile(ini, "[common]\r\nLogLevel=1\r\n");
+    Clock().Advance(10000);
+    log.AddLog("not yet", "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(LogFile("Reread")).find("not yet") != std::string::npos; }));
+    EXPECT_EQ(log.LogLevel(), 0);
+    Clock().Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return log.LogLevel() == 1; }));
+    log.AddLog("kept", "", 1);
+  }
+  EXPECT_EQ(Texts(LogFile("Reread")), (std::vector<std::string>{"not yet", "kept"}));
+}
+
+TEST_F(WriteLogExTest, RollOverAtOneByteOverTheLimitNumbersPastExistingParts) {
+  for (size_t size : {100u, 101u}) {
+    const std::string name = "Roll" + std::to_string(size);
+    ASSERT_TRUE(ForceDirectories(LogsFolder()));
+    const std::string before(size, 'x');
+    WriteFile(LogFile(name), before);
+    WriteFile(LogsFolder() + name + "_2027-01-04_1.log", "part 1");
+    WriteFile(LogsFolder() + name + "_2027-01-04_2.log", "part 2");
+    Clock().Advance(60001);
+    {
+      TkxWriteLogEx log(name, "", 100.0 / 1048576, "");
+      log.AddLog("new");
+    }
+    const std::string third = LogsFolder() + name + "_2027-01-04_3.log";
+    const std::string base = ReadFile(LogFile(name));
+    if (size == 101) {
+      EXPECT_EQ(ReadFile(third), before);
+      EXPECT_EQ(Texts(LogFile(name)), std::vector<std::string>{"new"});
+    } else {
+      EXPECT_FALSE(FileExists(third));
+      EXPECT_EQ(base.substr(0, size), before);
+      EXPECT_NE(base.find("]: new\r\n", size), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(LogsFolder() + name + "_2027-01-04_2.log"), "part 2");
+  }
+}
+
+TEST_F(WriteLogExTest, LinesGoToTheFileOfTheirOwnDay) {
+  Clock().SetLocalMillis(LocalMillis(2027, 1, 4, 23, 59, 59, 999));
+  {
+    TkxWriteLogEx log("Day", "", 200, "");
+    log.AddLog("before");
+    Clock().SetLocalMillis(LocalMillis(2027, 1, 5));
+    log.AddLog("after");
+  }
+  EXPECT_EQ(ReadLines(LogFile("Day")),
+            std::vector<std::string>{Prefix() + "2027-01-04 23:59:59.999[0][" + Tid() + "]: before"});
+  EXPECT_EQ(ReadLines(LogFile("Day", "2027-01-05")),
+            std::vector<std::string>{Prefix() + "2027-01-05 00:00:00.000[0][" + Tid() + "]: after"});
+}
+
+TEST_F(WriteLogExTest, UnwritableFileNeitherHangsNorBlocksOtherFiles) {
+  ASSERT_TRUE(ForceDirectories(LogFile("Stuck")));  // a folder where the file should be
+  {
+    TkxWriteLogEx log("Stuck", "", 200, "");
+    for (int i = 0; i < 50; ++i) log.AddLog("lost");
+    log.AddLog("fine", "Other");
+  }
+  EXPECT_EQ(Texts(LogFile("Stuck_Other")), std::vector<std::string>{"fine"});
+  EXPECT_EQ(ListFolder(LogFile("Stuck")), std::vector<std::string>{});
+}
+
+}  // namespace

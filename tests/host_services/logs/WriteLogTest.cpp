@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_services/U_WriteLog.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/host_services/logs/LogTestSupport.h"
+
+namespace {
+
+using logtest::ListFolder;
+using logtest::LocalMillis;
+using logtest::ReadFile;
+using logtest::ReadLines;
+using logtest::WaitUntil;
+using logtest::WriteFile;
+
+constexpr double kHundredBytes = 100.0 / 1048576;  // a limit of exactly 100 bytes
+
+class WriteLogTest : public logtest::THostFolder {
+ protected:
+  std::string Tid() const { return std::to_string(GetCurrentThreadId()); }
+  std::string LogFile(const std::string& stem, const std::string& date = "2027-01-04") const {
+    return LogsFolder() + stem + "_" + date + ".log";
+  }
+};
+
+TEST_F(WriteLogTest, LineFormatAndFileNames) {
+  {
+    TKxWriteLog log("  TaskLog \t", "", 100);
+    EXPECT_EQ(log.Dir(), LogsFolder());
+    EXPECT_EQ(log.Name(), "TaskLog");
+    Clock().Advance(7006);
+    log.AddLog("  [TTaskMain.Run] 开始 \r\n", "", 0);
+    Clock().Advance(13 * 3600000);
+    log.AddLog("[X] sub", " Part ", 0);
+  }
+  EXPECT_EQ(ReadFile(LogFile("TaskLog")),
+            "093007.006[0][" + Tid() + "]: [TTaskMain.Run] 开始\r\n");
+  EXPECT_EQ(ReadFile(LogFile("TaskLog_Part")), "223007.006[0][" + Tid() + "]: [X] sub\r\n");
+}
+
+TEST_F(WriteLogTest, NameAndFolderDefaults) {
+  const std::string nested = Folder() + "a/b/c";
+  {
+    TKxWriteLog blank(" \t ", "", 100);
+    TKxWriteLog placed("Placed", "  " + nested + " ", 100);
+    EXPECT_EQ(blank.Name(), "WriteLog");
+    EXPECT_EQ(placed.Dir(), nested + "/");
+    blank.AddLog("one");
+    placed.AddLog("two");
+  }
+  EXPECT_EQ(ReadLines(LogFile("WriteLog")).size(), 1u);
+  EXPECT_EQ(ReadLines(nested + "/Placed_2027-01-04.log").size(), 1u);
+}
+
+TEST_F(WriteLogTest, LevelFromHostIniFiltersLines) {
+  struct Case {
+    const char* ini;  // LogLevel of section WriteLog; null: no ini file
+    int level;
+    bool written;
+  };
+  const Case cases[] = {{nullptr, 0, true}, {nullptr, 1, false}, {"2", 2, true},
+                        {"2", 3, false},    {"-1", 0, false},    {"abc", 0, true},
+                        {"abc", 1, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string ini = Folder() + "RuVorazeVuri.ini";
+    std::remove(ini.c_str());
+    if (c.ini) WriteFile(ini, "[common]\r\nLogLevel=9\r\n[WriteLog]\r\nLogLevel=" + std::string(c.ini) + "\r\n");
+    const std::string name = "Level" + std::to_string(n++);
+    {
+      TKxWriteLog log(name, "", 100);
+      log.AddLog("line", "", c.level);
+    }
+    EXPECT_EQ(ReadLines(LogFile(name)).size(), c.written ? 1u : 0u)
+        << "ini " << (c.ini ? c.ini : "absent") << ", level " << c.level;
+  }
+}
+
+TEST_F(WriteLogTest, LinesGoToTheFileOfTheirOwnDay) {
+  Clock().SetLocalMillis(LocalMillis(2027, 1, 4, 23, 59, 59, 999));
+  {
+    TKxWriteLog log("Day", "", 100);
+    log.AddLog("before");
+    Clock().SetLocalMillis(LocalMillis(2027, 1, 5));
+    log.AddLog("after");
+  }
+  EXPECT_EQ(ReadLines(LogFile("Day")), std::vector<std::string>{"235959.999[0][" + Tid() + "]: before"});
+  EXPECT_EQ(ReadLines(LogFile("Day", "2027-01-05")),
+            std::vector<std::string>{"000000.000[0][" + Tid() + "]: after"});
+}
+
+TEST_F(WriteLogTest, RollOverAtOneByteOverTheLimitNumbersPastExistingParts) {
+  struct Case {
+    size_t size;
+    bool rolled;
+  };
+  for (const Case c : {Case{100, false}, Case{101, true}}) {
+    const std::string name = "Roll" + std::to_string(c.size);
+    ASSERT_TRUE(ForceDirectories(LogsFolder()));
+    const std::string before(c.size, 'x');
+    WriteFile(LogFile(name), before);
+    WriteFile(LogsFolder() + name + "_2027-01-04_1.log", "part 1");
+    WriteFile(LogsFolder() + name + "_2027-01-04_2.log", "part 2");
+    Clock().Advance(60001);  // the first line checks the size
+    {
+      TKxWriteLog log(name, "", kHundredBytes);
+      log.AddLog("new");
+    }
+    const std::string third = LogsFolder() + name + "_2027-01-04_3.log";
+    const std::string base = ReadFile(LogFile(name));
+    const std::string line = "[0][" + Tid() + "]: new\r\n";
+    if (c.rolled) {
+      EXPECT_EQ(ReadFile(third), before);
+      EXPECT_EQ(base.substr(10), line);
+    } else {
+      EXPECT_FALSE(FileExists(third));
+      EXPECT_EQ(base.substr(0, c.size), before);
+      EXPECT_EQ(base.substr(c.size + 10), line);
+    }
+    EXPECT_EQ(ReadFile(LogsFolder() + name + "_2027-01-04_2.log"), "part 2");
+  }
+}
+
+TEST_F(WriteLogTest, RollNumberingRestartsEachDayAndSizeIsCheckedOncePerMinute) {
+  ASSERT_TRUE(ForceDirectories(LogsFolder()));
+  WriteFile(LogFile("Days"), std::string(101, 'x'));
+  const std::string longText(120, 'y');
+  Clock().Advance(60001);
+  TKxWriteLog log("Days", "", kHundredBytes);
+  auto written = [&](const std::string& file, const std::string& text) {
+    return WaitUntil([&] { return ReadFile(file).find(text) != std::string::npos; });
+  };
+  log.AddLog("a" + longText);  // rolls the 101 bytes to part 1
+  ASSERT_TRUE(written(LogFile("Days"), "a" + longText));
+  log.AddLog("b");  // over the limit, but checked less than a minute ago
+  ASSERT_TRUE(written(LogFile("Days"), "b"));
+  EXPECT_EQ(ListFolder(LogsFolder()),
+            (std::vector<std::string>{"Days_2027-01-04.log", "Days_2027-01-04_1.log"}));
+
+  Clock().SetLocalMillis(LocalMillis(2027, 1, 5, 8));
+  log.AddLog("c" + longText);
+  ASSERT_TRUE(written(LogFile("Days", "2027-01-05"), "c" + longText));
+  Clock().Advance(60001);
+  log.AddLog("d");
+  ASSERT_TRUE(written(LogFile("Days", "2027-01-05"), "d"));
+  EXPECT_EQ(ListFolder(LogsFolder()),
+            (std::vector<std::string>{"Days_2027-01-04.log", "Days_2027-01-04_1.log",
+                                      "Days_2027-01-05.log", "Days_2027-01-05_1.log"}));
+  EXPECT_NE(ReadFile(LogsFolder() + "Days_2027-01-05_1.log").find("c" + longText), std::string::npos);
+}
+
+// A text table packet: 3 columns (a, b, c), 2 rows.
+const std::string kPacket = std::string("    3\x01         2\x01") + "a\x01" "b\x01" "c\x01" +
+                            "1\x01" "secret\x01" "x\x01" + "2\x01" "pw\x01" "yy\x01";
+
+TEST(MaskLogColumnsTest, MasksEveryValueOfTheNamedColumns) {
+  struct Case {
+    std::string text, masks, expected;
+  };
+  const std::string maskedB = std::string("    3\x01         2\x01") + "a\x01" "b\x01" "c\x01" +
+                              "1\x01" "******\x01" "x\x01" + "2\x01" "**\x01" "yy\x01";
+  const std::string maskedAC = std::string("    3\x01         2\x01") + "a\x01" "b\x01" "c\x01" +
+                               "*\x01" "secret\x01" "*\x01" + "*\x01" "pw\x01" "**\x01";
+  const Case cases[] = {
+      {kPacket, "b", maskedB},
+      {"[Push] " + kPacket, "b", "[Push] " + maskedB},
+      {kPacket, "c,a", maskedAC},
+      {kPacket, "zz", kPacket},                     // not a column
+      {kPacket, "", kPacket},
+      {"no packet here", "b", "no packet here"},
+      {"one\x01 separator", "b", "one\x01 separator"},
+      {std::string("    3\x01         0\x01a\x01b\x01c\x01"), "b",
+       std::string("    3\x01         0\x01a\x01b\x01c\x01")},  // no rows
+      {std::string("    3\x01  nan\x01a\x01b\x01c\x01v\x01"), "b",
+       std::string("    3\x01  nan\x01a\x01b\x01c\x01v\x01")},  // row count not a number
+  };
+  for (const Case& c : cases) EXPECT_EQ(MaskLogColumns(c.text, c.masks), c.expected) << c.masks;
+}
+
+TEST_F(WriteLogTest, MaskListAppliesToTheWrittenLine) {
+  {
+    TKxWriteLog log("Masked", "", 100);
+    log.AddLog("[Push] " + kPacket, "", 0, "b");
+  }
+  const std::string text = ReadFile(LogFile("Masked"));
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_NE(text.find("1\x01******\x01x\x01" "2\x01**\x01yy"), std::string::npos);
+}
+
+TEST_F(WriteLogTest, FailingFileGivesOneErrorLinePerDroppedLine) {
+  ASSERT_TRUE(ForceDirectories(LogFile("Blocked")));  // a folder where the file should be
+  {
+    TKxWriteLog log("Blocked", "", 100);
+    for (int i = 0; i < 3; ++i) log.AddLog("lost " + std::to_string(i));
+  }
+  const std::vector<std::string> errors = ReadLines(LogFile("Blocked_WriteLogError"));
+  ASSERT_EQ(errors.size(), 3u);
+  for (const std::string& line : errors) EXPECT_NE(line.find("]: WriteLog失败:"), std::string::npos) << line;
+}
+
+TEST_F(WriteLogTest, FailingErrorFileEndsWithoutLoop) {
+  ASSERT_TRUE(ForceDirectories(LogFile("Stuck")));
+  ASSERT_TRUE(ForceDirectories(LogFile("Stuck_WriteLogError")));
+  {
+    TKxWriteLog log("Stuck", "", 100);
+    log.AddLog("lost");
+    log.AddLog("lost too");
+  }
+  EXPECT_EQ(ListFolder(LogsFolder()),
+            (std::vector<std::string>{"Stuck_2027-01-04.log", "Stuck_WriteLogError_2027-01-04.log"}));
+}
+
+TEST_F(WriteLogTest, ObjectsOfOneNameShareTheFileAndWriteEverythingQueued) {
+  auto first = std::make_unique<TKxWriteLog>("Shared", "", 100);
+  auto second = std::make_unique<TKxWriteLog>("Shared", LogsFolder(), 100);
+  for (int i = 0; i < 2000; ++i) {
+    first->AddLog("first " + std::to_string(i));
+    second->AddLog("second " + std::to_string(i));
+  }
+  first.reset();
+  second->AddLog("after the first is gone");
+  second.reset();
+  const std::vector<std::string> lines = ReadLines(LogFile("Shared"));
+  ASSERT_EQ(lines.size(), 4001u);
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_EQ(lines[2 * i].substr(lines[2 * i].find("]: ")), "]: first " + std::to_string(i));
+    EXPECT_EQ(lines[2 * i + 1].substr(lines[2 * i + 1].find("]: ")), "]: second " + std::to_string(i));
+  }
+  EXPECT_NE(lines.back().find("after the first is gone"), std::string::npos);
+}
+
+}  // namespace
