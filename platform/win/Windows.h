@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,22 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(-1);
 struct POINT { LONG x = 0, y = 0; };
 struct RECT { LONG left = 0, top = 0, right = 0, bottom = 0; };
 struct SIZE { LONG cx = 0, cy = 0; };
+
+// Last error of the calling thread, set by the calls that fail.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // --- Messages ---------------------------------------------------------------
 
@@ -118,6 +135,19 @@ struct COPYDATASTRUCT {
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
+// lParam of WM_CREATE points to this block; the strings live during the call.
+struct CREATESTRUCT {
+  LPVOID lpCreateParams = nullptr;
+  HINSTANCE hInstance = nullptr;
+  HANDLE hMenu = nullptr;
+  HWND hwndParent = nullptr;
+  int cy = 0, cx = 0, y = 0, x = 0;
+  DWORD style = 0;
+  LPCSTR lpszName = nullptr;
+  LPCSTR lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+
 struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
@@ -141,24 +171,32 @@ constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(-3);
 
+constexpr int GWLP_WNDPROC = -4;  // SetWindowLongPtr gives the old procedure
 constexpr int GWLP_USERDATA = -21;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 
 ATOM RegisterClass(const WNDCLASS& wc);
-BOOL UnregisterClass(const std::string& className, HINSTANCE instance);
+BOOL UnregisterClass(const std::string& className, HINSTANCE instance);  // FALSE while windows use it
+BOOL GetClassInfo(HINSTANCE instance, const std::string& className, WNDCLASS* wc);
 // parent HWND_MESSAGE makes a message-only window. The window belongs to the
-// calling thread; WM_CREATE is sent before this returns.
+// calling thread; WM_CREATE (lParam: CREATESTRUCT*) is sent before this
+// returns, and a result of -1 destroys the window again and gives nullptr.
+// Class names compare without regard to case.
 HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName,
                     DWORD style, int x, int y, int width, int height, HWND parent,
                     HANDLE menu, HINSTANCE instance, LPVOID param);
-BOOL DestroyWindow(HWND hwnd);  // children first; WM_DESTROY then WM_NCDESTROY
+// Children first; WM_DESTROY then WM_NCDESTROY. From another thread the call is
+// carried out by the owner thread. Pending sends to the window give 0.
+BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
 HWND SetParent(HWND hwnd, HWND newParent);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 intptr_t GetWindowLongPtr(HWND hwnd, int index);
 intptr_t SetWindowLongPtr(HWND hwnd, int index, intptr_t value);
+// Sent as WM_SETTEXT / WM_GETTEXT on the owner thread (DefWindowProc keeps the
+// text); another thread reads the kept text directly.
 BOOL SetWindowText(HWND hwnd, const std::string& text);
 std::string GetWindowText(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);  // SW_HIDE / SW_SHOW / SW_SHOWNOACTIVATE
@@ -168,6 +206,9 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+// Focus, active window and capture belong to the calling thread. SetFocus
+// sends WM_KILLFOCUS to the old and WM_SETFOCUS to the new window,
+// SetActiveWindow WM_ACTIVATE (wParam WA_INACTIVE / WA_ACTIVE).
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
@@ -177,6 +218,7 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWNOACTIVATE = 4;
@@ -191,11 +233,16 @@ BOOL SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD
                         LRESULT* result);
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-// Handles sent messages while it waits; FALSE for WM_QUIT.
+// Handles sent messages while it waits; FALSE for WM_QUIT. Order: sent
+// messages, posted messages, WM_QUIT, due timers, windows to paint. hwnd
+// nullptr takes every message of the thread, (HWND)-1 only thread messages;
+// filterMin = filterMax = 0 takes every number.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Posts WM_CHAR for a WM_KEYDOWN of a letter, digit, space, Back, Tab,
+// Return or Escape (letters lower case unless Shift is down).
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
@@ -205,8 +252,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // --- Timers -----------------------------------------------------------------
 
 using TIMERPROC = void (*)(HWND, UINT, uintptr_t, DWORD);
-// Posts WM_TIMER (wParam = id) to the window every elapseMs of the process
-// clock, while the owner thread pumps messages.
+// Posts WM_TIMER (wParam = id, lParam = proc) to the window every elapseMs of
+// the process clock, while the owner thread pumps messages; a timer never has
+// more than one WM_TIMER pending. hwnd nullptr makes a thread timer whose id
+// is chosen here. The window must belong to the calling thread.
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, uintptr_t id);
 
@@ -282,7 +331,10 @@ class TEvent {
 // A thread object: created suspended or running, asked to stop with
 // Terminate, joined with WaitFor; the destructor terminates and joins.
 // Derived classes that own state used by Execute call Terminate and WaitFor in
-// their own destructor.
+// their own destructor. A thread created running may enter Execute before the
+// derived constructor is done, so derived classes create it suspended and call
+// Start at the end of their constructor. A thread never started is not run by
+// the destructor. WaitFor handles messages sent to the waiting thread.
 class TThread {
  public:
   explicit TThread(bool createSuspended);
@@ -296,6 +348,8 @@ class TThread {
   DWORD ThreadID() const;
   HANDLE Handle() const;
   bool Finished() const;
+  // An exception that escaped Execute; null when none did.
+  std::exception_ptr FatalException() const;
   bool FreeOnTerminate = false;
 
  protected:
@@ -363,8 +417,13 @@ constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 HANDLE CreateFileMapping(HANDLE file, void* security, DWORD protect, DWORD sizeHigh,
                          DWORD sizeLow, const char* name);
 // Opens an existing mapping read-only. A mapping that does not belong to the
-// calling user or grants anything to group or others counts as absent.
+// calling user or grants anything to group or others counts as absent
+// (nullptr, last error ERROR_FILE_NOT_FOUND). Names become the POSIX objects
+// "/kx_<name>" with characters other than letters, digits, "_", "-" and "."
+// replaced by "_". The creator's CloseHandle removes the name.
 HANDLE OpenFileMapping(DWORD access, BOOL inherit, const char* name);
+// bytes 0: to the end. Views of a mapping opened read-only are read-only
+// whatever the access asked; a view past the end of the mapping fails.
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
 
