@@ -1,8 +1,8 @@
 // The quote-packet library (libkxPack.so, "kxPack.dll"). A packet is one
 // table of named text columns and rows, written and read in the text table
-// packet format. Entry points are exported by ordinal as kx_ordinal_N; the
-// P... types give their shapes for GetProcAddress callers. A handle that is
-// not a live packet makes every call fail (0, -1 or a null text).
+// packet format. Entry points are exported by ordinal as kx_ordinal_N. A
+// handle that is not a live packet makes every call fail (0, -1 or a null
+// text). A packet is used on one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,3 @@ int kx_ordinal_33(TKxPacketHandle h, int column, const char** text);  // ValueTe
 void kx_ordinal_35(TKxPacketHandle h);                                // ResetReader
 }
 
-using PKxNewPacket = TKxPacketHandle (*)();
-using PKxHandleProc = void (*)(TKxPacketHandle);
-using PKxHandleFunc = int (*)(TKxPacketHandle);
-using PKxTextFunc = int (*)(TKxPacketHandle, const char*);
-using PKxTextProc = void (*)(TKxPacketHandle, const char*);
-using PKxCopyPacked = void (*)(TKxPacketHandle, char*);
-using PKxPutValue = int (*)(TKxPacketHandle, int, const char*, int);
-using PKxValueAsFloat = int (*)(TKxPacketHandle, int, double*);
-using PKxValueText = int (*)(TKxPacketHandle, int, const char**);

@@ -1,7 +1,6 @@
 // The host's function library (libq5pubfunc.so, "q5pubfunc.dll"): service
 // calls into the Tuxedo domain, tolerant comparisons of reals, text
-// splitting and message boxes. C linkage; the P... types are for callers
-// that resolve the functions with GetProcAddress.
+// splitting and message boxes. C linkage.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +35,3 @@ void _AppMsgBox(const char* text);
 
 }  // extern "C"
 
-using P_CallServiceE = int (*)(const char*, const char*, std::string*);
-using P_CallService2C = int (*)(const char*, const char*, std::string*, uint8_t);
-using P_FCompare = bool (*)(double, double);
-using P_kxGetCol = void (*)(const char*, int, const char*, std::string*);
-using P_AppMsg = void (*)(const char*);
