@@ -95,7 +95,7 @@ TEST(StrOrderListTest, InsertKeepsByteOrderAndLinks) {
       {{"b", "a", "c"}, {"a", "b", "c"}},
       {{"a", "B"}, {"B", "a"}},                 // case-sensitive: upper case first
       {{"ab", "a", "abc", ""}, {"", "a", "ab", "abc"}},  // a prefix sorts first
-      {{"\xB0\xA1", "z", "\x7F"}, {"\x7F", "z", "\xB0\xA1"}},  // unsigned bytes
+      {{"\xB0\xA1", "\x7F", "z"}, {"z", "\x7F", "\xB0\xA1"}},  // unsigned bytes
       {{"e", "d", "c", "b", "a"}, {"a", "b", "c", "d", "e"}},
   };
   for (const Case& c : cases) {
