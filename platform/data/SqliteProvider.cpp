@@ -180,13 +180,23 @@ TFieldType TypeOfValue(const Variant& v) {
   }
 }
 
+// Declared types as Oracle writes them: NUMBER(p) holds integers,
+// NUMBER(p,s) and NUMBER reals; text otherwise.
 TFieldType TypeOfDeclaration(const char* declared) {
   if (!declared) return ftString;
   const std::string d = UpperCase(declared);
   if (d.find("INT") != std::string::npos) return ftInteger;
-  if (d.find("NUMBER") != std::string::npos || d.find("REAL") != std::string::npos ||
-      d.find("FLOA") != std::string::npos || d.find("DOUB") != std::string::npos ||
-      d.find("NUMERIC") != std::string::npos) {
+  if (d.find("NUMBER") != std::string::npos || d.find("NUMERIC") != std::string::npos ||
+      d.find("DECIMAL") != std::string::npos) {
+    const size_t open = d.find('(');
+    if (open == std::string::npos) return ftFloat;
+    const size_t comma = d.find(',', open);
+    return comma == std::string::npos || StrToIntDef(d.substr(comma + 1, d.find(')') - comma - 1), 1) == 0
+               ? ftInteger
+               : ftFloat;
+  }
+  if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
+      d.find("DOUB") != std::string::npos) {
     return ftFloat;
   }
   return ftString;
