@@ -327,6 +327,9 @@ void TEntrustMainPush::UnpackEntrustRecord(TEntrustRecord& r, const Packetx::TUn
   r.entrust_station = Text(Reader, "entrust_station");
   r.entrust_ip = Text(Reader, "entrust_ip");
   r.entrust_dkid = Text(Reader, "entrust_dkid");
+  // The order filter has read the quote flag already; keeping it lets a
+  // confirmation update a pushed quote order as it does a loaded one.
+  r.entrust_flag = Text(Reader, "entrust_flag");
   // A pushed order has dealt nothing yet; the deal pushes add up from here.
   r.deal_time = 0;
   r.deal_amount = 0;
@@ -726,17 +729,23 @@ const char* const kDealMismatch = "消息接收错误，理论消息类型=g,实
 
 bool TEntrustMainPush::BeginPush() {
   std::unique_lock<std::mutex> guard(FPushMutex);
+  ++FActivePushes;
   // The load notifies; the 100 ms bound keeps the test going should a wake-up
   // be missed.
   while (!FListReady && !FDestroying) FPushChanged.wait_for(guard, std::chrono::milliseconds(100));
-  if (FDestroying) return false;
-  ++FActivePushes;
-  return true;
+  if (!FDestroying) return true;
+  if (--FActivePushes == 0) FPushChanged.notify_all();
+  return false;
 }
 
 void TEntrustMainPush::EndPush() {
   std::lock_guard<std::mutex> guard(FPushMutex);
   if (--FActivePushes == 0) FPushChanged.notify_all();
+}
+
+int32_t TEntrustMainPush::PushesInProgress() {
+  std::lock_guard<std::mutex> guard(FPushMutex);
+  return FActivePushes;
 }
 
 void TEntrustMainPush::OnSub(const std::string& Data, const std::string& MsgType) {

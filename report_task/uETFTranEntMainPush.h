@@ -237,6 +237,8 @@ class TEntrustMainPush : public TComponent {
   int32_t DealCount();
   std::unique_ptr<TEntrustRecord> FindEntrust(int32_t EntrustSerialNo);
   std::unique_ptr<TDealRecord> FindDeal(int32_t RealdealSerialNo);
+  // Pushes inside OnSub, those waiting for the first load included.
+  int32_t PushesInProgress();
 
   const std::array<std::string, 7>& MsgTypes() const { return FMsgTypes; }
   const std::string& KeyWord() const { return FsKeyWord; }
@@ -264,8 +266,9 @@ class TEntrustMainPush : public TComponent {
                 bool StopWhenMissing, bool LogStatus, const TStateChange& Change);
   bool DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple);
   void Dispatch(const std::string& Data, const std::string& MsgType, bool Simple);
-  // Blocks while the first load is outstanding; false when the book is being
-  // destroyed. Every true answer is matched by EndPush.
+  // Counts the push and blocks while the first load is outstanding; false
+  // (push no longer counted) when the book is being destroyed. Every true
+  // answer is matched by EndPush.
   bool BeginPush();
   void EndPush();
 
