@@ -179,6 +179,7 @@ constexpr auto kRetryPause = std::chrono::milliseconds(10);
 constexpr auto kIdlePause = std::chrono::milliseconds(100);
 constexpr DWORD kSizeCheckIntervalMs = 60000;
 constexpr size_t kFlushThreshold = 1 << 20;
+constexpr size_t kWakeQueueLength = 4096;
 const char* const kErrorSubName = "WriteLogError";
 
 struct TLogMessage {
@@ -273,9 +274,14 @@ struct TKxWriteLog::TSharedWriter {
     Thread.reset();
   }
 
+  // The writer looks at the queue every 100 ms; a caller wakes it early only
+  // when a burst has filled the queue, so a line costs no system call.
   void Push(std::unique_ptr<TLogMessage> message) {
-    if (Queue.Push(std::move(message)) != 1) return;
-    { std::lock_guard<std::mutex> guard(WakeLock); }
+    if (Queue.Push(std::move(message)) != kWakeQueueLength) return;
+    {
+      std::lock_guard<std::mutex> guard(WakeLock);
+      WakeRequested = true;
+    }
     Wake.notify_one();
   }
 
@@ -291,7 +297,8 @@ struct TKxWriteLog::TSharedWriter {
       if (batch.empty()) {
         std::unique_lock<std::mutex> lock(WakeLock);
         if (Stopping && Queue.Empty()) break;
-        Wake.wait_for(lock, kIdlePause, [this] { return Stopping || !Queue.Empty(); });
+        Wake.wait_for(lock, kIdlePause, [this] { return Stopping || WakeRequested; });
+        WakeRequested = false;
         continue;
       }
       while (!batch.empty()) {
@@ -424,7 +431,8 @@ struct TKxWriteLog::TSharedWriter {
   TLogFiles Files;  // writer thread only
   std::mutex WakeLock;
   std::condition_variable Wake;
-  bool Stopping = false;  // guarded by WakeLock
+  bool Stopping = false;       // guarded by WakeLock
+  bool WakeRequested = false;  // guarded by WakeLock
   std::unique_ptr<TWriteLogThread> Thread;
 };
 
