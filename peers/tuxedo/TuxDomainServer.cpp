@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <list>
 #include <map>
 #include <mutex>
@@ -219,6 +220,31 @@ TReplyFields TDomainServer::Impl::QuoteBatch(const std::string& request) {
   for (const char* column : kQuoteColumns) out.AddField(column);
   for (const TQuoteRow& row : found) AddQuoteValues(out, row);
   return Failure(0, 0, std::string(out.Buffer(), static_cast<size_t>(out.Length())));
+}
+
+std::vector<TQuoteRow> ReadQuoteFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw Exception("cannot read " + path);
+  std::vector<TQuoteRow> rows;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+      parts.push_back(line.substr(start, bar - start));
+    parts.push_back(line.substr(start));
+    const std::string where = path + ":" + IntToStr(number) + ": ";
+    if (parts.size() != 8) throw Exception(where + "8 fields expected");
+    TQuoteRow row{parts[0], parts[1], parts[2]};
+    double* prices[] = {&row.en_uplimited_price, &row.en_downlimited_price, &row.en_last_price, &row.en_buyprice1,
+                        &row.en_saleprice1};
+    for (size_t i = 0; i < std::size(prices); ++i)
+      if (!TryStrToFloat(parts[3 + i], *prices[i])) throw Exception(where + "'" + parts[3 + i] + "' is no price");
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 TDomainServer::TDomainServer(std::string appPassword) : FImpl(std::make_unique<Impl>()) {

@@ -24,6 +24,12 @@ struct TQuoteRow {
   double en_saleprice1 = 0;
 };
 
+// Reads a quote source file: one quote a line, "report code|market|stop
+// flag|up limit|down limit|last|bid|offer"; blank lines and lines starting
+// with "#" are skipped. Raises Exception naming the file and line of the
+// first line it cannot read.
+std::vector<TQuoteRow> ReadQuoteFile(const std::string& path);
+
 class TDomainServer {
  public:
   // appPassword: what clients must give as passwd at tpinit; while it is

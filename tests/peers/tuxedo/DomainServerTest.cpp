@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "peers/tuxedo/wtuxws32.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
 // Exported for loaders but not offered by this client.
@@ -288,6 +290,49 @@ TEST_F(DomainServerTest, AnOversizedFrameEndsOnlyThatConnection) {
   int rc = -1;
   Call("svc_Checkgm", "", rc);
   EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class QuoteFile : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text) {
+    std::FILE* file = std::fopen(FPath.c_str(), "w");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+    return FPath;
+  }
+  ~QuoteFile() override { std::remove(FPath.c_str()); }
+
+ private:
+  std::string FPath = "/tmp/kxquotes_" + std::to_string(::getpid()) + ".txt";
+};
+
+TEST_F(QuoteFile, LinesBecomeQuoteRows) {
+  auto rows = tuxdomain::ReadQuoteFile(Write("# code|market|...\n\n830001|j|0|11|9|10|9.9|10.1\n  430002|j|1|2|1|1.5|0|0  \n"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].vc_report_code, "830001");
+  EXPECT_DOUBLE_EQ(rows[0].en_saleprice1, 10.1);
+  EXPECT_EQ(rows[1].c_stop_flag, "1");
+  EXPECT_DOUBLE_EQ(rows[1].en_last_price, 1.5);
+}
+
+TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
+  struct Case {
+    std::string text, message;
+  } cases[] = {{"830001|j|0|11|9|10|9.9\n", ":1: 8 fields expected"},
+               {"830001|j|0|11|9|10|9.9|10.1\n830002|j|0|11|nine|10|9.9|10.1\n", ":2: 'nine' is no price"}};
+  for (const Case& c : cases) {
+    try {
+      tuxdomain::ReadQuoteFile(Write(c.text));
+      ADD_FAILURE() << c.text;
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_THROW(tuxdomain::ReadQuoteFile("/nonexistent/quotes.txt"), Exception);
 }
 
 }  // namespace
