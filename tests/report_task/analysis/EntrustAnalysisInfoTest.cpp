@@ -48,14 +48,24 @@ TEST_F(AnalysisTest, RecentDealsCountAsRestingOnlyWhenAsked) {
   Info.AddBuyEntrust(600, 10.00);
   Info.AddBuyEntrust(500, 9.99);
   Info.AddBuyDeal(400, 10.00);
-  Info.AnalyseBestQuote(Best, Report, 1);
-  EXPECT_EQ(Best.iBuyMeetFlag, 1);
-  EXPECT_EQ(Best.iBestBuyAmount, 1000);
-  EXPECT_DOUBLE_EQ(Best.dBestBuyPrice, 10.00);
+  Info.AnalyseBestQuote(Best, Report, 1);  // sorts the levels
+  int quantity, meet;
+  double price, balance;
+  Info.GetBestBuy(quantity, price, balance, meet, 1);
+  EXPECT_EQ(meet, 1);
+  EXPECT_EQ(quantity, 1000);
+  EXPECT_DOUBLE_EQ(price, 10.00);
+  EXPECT_DOUBLE_EQ(balance, 1000 * 10.0);
 
-  Info.AnalyseBestQuote(Best, Report, 0);
-  EXPECT_EQ(Best.iBestBuyAmount, 600);  // side unmet: best resting level reported
+  Info.GetBestBuy(quantity, price, balance, meet, 0);
+  EXPECT_EQ(quantity, 1100);
+  EXPECT_DOUBLE_EQ(price, 9.99);
+
+  // Without a sell side the quote is not met: the best resting level is
+  // reported, without the deals.
   EXPECT_EQ(Best.iBuyMeetFlag, 1);
+  EXPECT_EQ(Best.iBestBuyAmount, 600);
+  EXPECT_DOUBLE_EQ(Best.dBestBuyPrice, 10.00);
 }
 
 TEST_F(AnalysisTest, SpreadWithinRatioSpreadMeetsWithRoundedRates) {
