@@ -253,6 +253,37 @@ std::string GroupThousands(const std::string& intDigits) {
   return out;
 }
 
+// Fixed-point text of |value| with `fracDigits` decimals, rounded half away
+// from zero on the value's 15 significant decimal digits, so 2.5 gives 3 and
+// 1.005 gives 1.01 as the decimal text reads.
+std::string RoundedFixed(double value, size_t fracDigits) {
+  char sci[64];
+  std::snprintf(sci, sizeof sci, "%.14e", std::fabs(value));
+  std::string digits;
+  const char* p = sci;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exp10 = std::atoi(p + 1);
+  // digits[0] has weight 10^exp10; keep those of weight >= 10^-fracDigits.
+  const long keep = static_cast<long>(exp10) + 1 + static_cast<long>(fracDigits);
+  std::string kept;
+  if (keep >= 0) {
+    kept = digits.substr(0, std::min<size_t>(static_cast<size_t>(keep), digits.size()));
+    if (static_cast<size_t>(keep) > digits.size()) kept.append(static_cast<size_t>(keep) - digits.size(), '0');
+    if (static_cast<size_t>(keep) < digits.size() && digits[static_cast<size_t>(keep)] >= '5') {
+      size_t i = kept.size();
+      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+      if (i == 0) kept.insert(kept.begin(), '1');
+      else ++kept[i - 1];
+    }
+  }
+  if (kept.size() < fracDigits + 1) kept.insert(0, fracDigits + 1 - kept.size(), '0');
+  std::string out = kept.substr(0, kept.size() - fracDigits);
+  out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
+  if (fracDigits > 0) out += "." + kept.substr(kept.size() - fracDigits);
+  return out;
+}
+
 }  // namespace
 
 std::string FormatFloat(const std::string& mask, double value) {
@@ -286,9 +317,7 @@ std::string FormatFloat(const std::string& mask, double value) {
     v = v / std::pow(10.0, exponent);
   }
 
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(maxFrac), std::fabs(v));
-  std::string fixed = buf;
+  const std::string fixed = RoundedFixed(v, maxFrac);
   std::string intDigits = fixed.substr(0, fixed.find('.'));
   std::string frac = fixed.find('.') == std::string::npos ? "" : fixed.substr(fixed.find('.') + 1);
   while (frac.size() > minFrac && !frac.empty() && frac.back() == '0') frac.pop_back();
