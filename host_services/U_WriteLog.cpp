@@ -443,9 +443,11 @@ namespace {
 // ended, so two threads never write one file.
 class TWriterRegistry {
  public:
+  // Never destroyed: log objects held by other static objects may outlive
+  // any static registry.
   static TWriterRegistry& Instance() {
-    static TWriterRegistry registry;
-    return registry;
+    static TWriterRegistry* registry = new TWriterRegistry;
+    return *registry;
   }
 
   std::shared_ptr<TKxWriteLog::TSharedWriter> Acquire(const std::string& dir,

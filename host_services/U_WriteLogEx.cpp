@@ -21,6 +21,8 @@ constexpr DWORD kLevelReadIntervalMs = 10000;
 constexpr DWORD kSizeCheckIntervalMs = 60000;
 constexpr int32_t kSelectLogLevel = 5;
 constexpr int kMaxFlushAttempts = 20;
+// Threads look at their queues every 10 ms; a queue this long wakes them early.
+constexpr size_t kWakeQueueLength = 1000;
 
 struct TLogMessage {
   std::string SubName;
@@ -39,8 +41,12 @@ class TPassThread : public TThread {
   explicit TPassThread(std::function<bool()> pass) : TThread(true), FPass(std::move(pass)) {}
   ~TPassThread() override { Stop(); }
 
+  // Starts the next pass without waiting out the pause.
   void Wake() {
-    { std::lock_guard<std::mutex> guard(FLock); }
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FWakeRequested = true;
+    }
     FWake.notify_one();
   }
   // Returns once the last pass has run.
@@ -65,7 +71,8 @@ class TPassThread : public TThread {
       if (stopping && !more) break;
       if (more) continue;
       std::unique_lock<std::mutex> lock(FLock);
-      FWake.wait_for(lock, kPassPause, [this] { return FStopping; });
+      FWake.wait_for(lock, kPassPause, [this] { return FStopping || FWakeRequested; });
+      FWakeRequested = false;
     }
   }
 
@@ -83,6 +90,7 @@ class TPassThread : public TThread {
   std::mutex FLock;
   std::condition_variable FWake;
   bool FStopping = false;
+  bool FWakeRequested = false;
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
@@ -111,7 +119,7 @@ class TWriteLogThread {
   ~TWriteLogThread() { FThread.reset(); }
 
   void Push(std::unique_ptr<TLogMessage> message) {
-    if (FQueue.Push(std::move(message)) == 1) FThread->Wake();
+    if (FQueue.Push(std::move(message)) == kWakeQueueLength) FThread->Wake();
   }
 
  private:
@@ -299,7 +307,7 @@ struct TkxWriteLogEx::TDispatcher {
   }
 
   void Push(std::unique_ptr<TLogMessage> message) {
-    if (Queue.Push(std::move(message)) == 1) Thread->Wake();
+    if (Queue.Push(std::move(message)) == kWakeQueueLength) Thread->Wake();
   }
 
  private:
