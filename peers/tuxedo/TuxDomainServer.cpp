@@ -27,18 +27,6 @@ namespace {
 
 using tuxwire::TReplyFields;
 
-// Compares without an early exit so the time taken tells nothing of the password.
-bool SamePassword(const std::string& a, const std::string& b) {
-  size_t n = std::max(a.size(), b.size());
-  unsigned diff = a.size() == b.size() ? 0 : 1;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    diff |= static_cast<unsigned>(x ^ y);
-  }
-  return diff == 0;
-}
-
 TReplyFields Failure(uint8_t kind, int err, const std::string& text) {
   TReplyFields reply;
   reply.Kind = kind;
@@ -84,8 +72,15 @@ struct TDomainServer::Impl {
   std::atomic<int> Sessions{0}, Refused{0}, Calls{0}, Malformed{0};
 
   void AcceptLoop();
+  // What one connection has told the server so far.
+  struct TConnection {
+    bool Authenticated = false;
+    std::string Challenge;  // of the last kHello, until a kInit uses it
+  };
+
   void Serve(TClient* client);
-  TReplyFields Answer(const std::string& payload, bool& authenticated);
+  TReplyFields Answer(const std::string& payload, TConnection& connection);
+  TReplyFields Login(const std::string& proof, TConnection& connection, uint8_t replyKind);
   TReplyFields CallService(const std::string& service, const std::string& data);
   TReplyFields QuoteBatch(const std::string& request);
   void ReapFinished();
@@ -127,7 +122,7 @@ void TDomainServer::Impl::ReapFinished() {
 }
 
 void TDomainServer::Impl::Serve(TClient* client) {
-  bool authenticated = false;
+  TConnection connection;
   for (;;) {
     std::string payload;
     tuxwire::TReadResult read = tuxwire::ReadFrame(client->Fd, payload);
@@ -139,50 +134,62 @@ void TDomainServer::Impl::Serve(TClient* client) {
     }
     if (read != tuxwire::TReadResult::Ok) break;
     bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
-    TReplyFields reply = Answer(payload, authenticated);
+    TReplyFields reply = Answer(payload, connection);
     if (!tuxwire::SendAll(client->Fd, tuxwire::ReplyFrame(reply)) || closeAfter) break;
   }
   ::shutdown(client->Fd, SHUT_RDWR);
   client->Done = true;
 }
 
-TReplyFields TDomainServer::Impl::Answer(const std::string& payload, bool& authenticated) {
+TReplyFields TDomainServer::Impl::Login(const std::string& proof, TConnection& connection, uint8_t replyKind) {
+  std::string expected;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    expected = Password;
+  }
+  std::string challenge;
+  challenge.swap(connection.Challenge);
+  // Without a password of its own the server admits nobody.
+  connection.Authenticated = !expected.empty() && !challenge.empty() &&
+                             tuxwire::SameBytes(proof, tuxwire::LoginProof(expected, challenge));
+  if (!connection.Authenticated) {
+    ++Refused;
+    return Failure(replyKind, TPEPERM, "application password refused");
+  }
+  ++Sessions;
+  return Failure(replyKind, 0, "");
+}
+
+TReplyFields TDomainServer::Impl::Answer(const std::string& payload, TConnection& connection) {
   tuxwire::TReader reader(payload);
   uint8_t kind = reader.U8();
   const uint8_t replyKind = static_cast<uint8_t>(kind | tuxwire::kReply);
-  if (kind == tuxwire::kInit) {
+  if (kind == tuxwire::kHello && reader.Complete()) {
+    try {
+      connection.Challenge = tuxwire::NewChallenge();
+    } catch (const Exception& e) {
+      return Failure(replyKind, TPESYSTEM, e.what());
+    }
+    return Failure(replyKind, 0, connection.Challenge);
+  } else if (kind == tuxwire::kInit) {
     reader.Str();  // usrname
     reader.Str();  // cltname
-    std::string passwd = reader.Str();
+    std::string proof = reader.Str();
     reader.U32();  // flags
-    if (reader.Complete()) {
-      std::string expected;
-      {
-        std::lock_guard<std::mutex> guard(Lock);
-        expected = Password;
-      }
-      // Without a password of its own the server admits nobody.
-      authenticated = !expected.empty() && SamePassword(passwd, expected);
-      if (!authenticated) {
-        ++Refused;
-        return Failure(replyKind, TPEPERM, "application password refused");
-      }
-      ++Sessions;
-      return Failure(replyKind, 0, "");
-    }
+    if (reader.Complete()) return Login(proof, connection, replyKind);
   } else if (kind == tuxwire::kCall) {
     std::string service = reader.Str();
     std::string data = reader.Str();
     reader.U32();  // flags
     if (reader.Complete()) {
-      if (!authenticated) return Failure(replyKind, TPEPROTO, "tpinit first");
+      if (!connection.Authenticated) return Failure(replyKind, TPEPROTO, "tpinit first");
       ++Calls;
       TReplyFields reply = CallService(service, data);
       reply.Kind = replyKind;
       return reply;
     }
   } else if (kind == tuxwire::kTerm && reader.Complete()) {
-    authenticated = false;
+    connection.Authenticated = false;
     return Failure(replyKind, 0, "");
   }
   ++Malformed;

@@ -3,7 +3,14 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
 #include <cerrno>
+
+#include "platform/rtl/SysUtils.h"
 
 namespace tuxwire {
 
@@ -100,6 +107,25 @@ TReadResult ReadFrame(int fd, std::string& payload) {
 
 std::string ReplyFrame(const TReplyFields& reply) {
   return TWriter().U8(reply.Kind).I32(reply.Errno).I32(reply.Urcode).Str(reply.Data).Frame();
+}
+
+std::string NewChallenge() {
+  std::string challenge(32, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(challenge.data()), static_cast<int>(challenge.size())) != 1)
+    throw Exception("no random bytes for a login challenge");
+  return challenge;
+}
+
+std::string LoginProof(const std::string& password, const std::string& challenge) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()),
+       reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(), digest, &length);
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace tuxwire

@@ -3,6 +3,10 @@
 // Request payload: kind byte, then fields; reply payload: kind | 0x80 (or
 // kError for a request the server could not read), tperrno, urcode, data.
 // Integers are 32-bit big-endian; a text is its 32-bit length and its bytes.
+//
+// Login: kHello gets a fresh random challenge as its reply data; kInit then
+// carries LoginProof(password, challenge) instead of the password, which
+// never travels. A challenge serves one kInit.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +15,10 @@
 namespace tuxwire {
 
 enum Kind : uint8_t {
-  kInit = 1,  // usrname, cltname, passwd, flags
+  kInit = 1,  // usrname, cltname, proof, flags
   kCall = 2,  // service, data, flags
   kTerm = 3,  // nothing
+  kHello = 4, // nothing
   kReply = 0x80,
   kError = 0xFF,
 };
@@ -66,5 +71,12 @@ struct TReplyFields {
   std::string Data;
 };
 std::string ReplyFrame(const TReplyFields& reply);
+
+// A challenge of 32 random bytes; raises Exception when none can be had.
+std::string NewChallenge();
+// HMAC-SHA256 of the challenge keyed with the password.
+std::string LoginProof(const std::string& password, const std::string& challenge);
+// Compares without an early exit, so the time taken tells nothing.
+bool SameBytes(const std::string& a, const std::string& b);
 
 }  // namespace tuxwire

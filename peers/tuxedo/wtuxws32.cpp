@@ -197,13 +197,16 @@ int tpinit(TPINIT* request) {
   if (fd < 0) return Fail(TPESYSTEM);
   auto session = std::make_shared<TSession>(fd);
 
+  tuxwire::TReplyFields reply;
+  if (!session->Exchange(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply)) return Fail(TPESYSTEM);
+  if (reply.Errno != 0) return Fail(reply.Errno);
+  const std::string password = request ? Field(request->passwd, sizeof request->passwd) : "";
   tuxwire::TWriter init;
   init.U8(tuxwire::kInit);
   init.Str(request ? Field(request->usrname, sizeof request->usrname) : "");
   init.Str(request ? Field(request->cltname, sizeof request->cltname) : "");
-  init.Str(request ? Field(request->passwd, sizeof request->passwd) : "");
+  init.Str(tuxwire::LoginProof(password, reply.Data));
   init.U32(static_cast<uint32_t>(flags));
-  tuxwire::TReplyFields reply;
   if (!session->Exchange(init.Frame(), reply)) return Fail(TPESYSTEM);
   if (reply.Errno != 0) return Fail(reply.Errno);
 

@@ -43,9 +43,11 @@ char* tpalloc(const char* type, const char* subtype, long size);
 char* tprealloc(char* buffer, long size);
 void tpfree(char* buffer);
 
-// Connects to WSNADDR, passes usrname, cltname, passwd. TPMULTICONTEXTS in
-// flags starts a new context for the calling thread; without it a thread
-// that already has a context keeps it. A wrong password fails with TPEPERM.
+// Connects to WSNADDR and logs in with usrname, cltname and passwd; the
+// password itself is not sent, only its answer to the server's challenge.
+// TPMULTICONTEXTS in flags starts a new context for the calling thread;
+// without it a thread that already has a context keeps it. A wrong password
+// fails with TPEPERM.
 int tpinit(TPINIT* request);
 // Ends the calling thread's context; 0 also when there is none.
 int tpterm();

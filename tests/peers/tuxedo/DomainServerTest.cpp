@@ -84,7 +84,9 @@ TEST_F(DomainServerTest, LoginChecksTheApplicationPassword) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
     EXPECT_EQ(Login(c.password), c.result);
-    if (c.result < 0) EXPECT_EQ(gettperrno(), c.err);
+    if (c.result < 0) {
+      EXPECT_EQ(gettperrno(), c.err);
+    }
     tpterm();
   }
   EXPECT_EQ(Server.SessionCount(), 1);
@@ -151,7 +153,9 @@ TEST_F(DomainServerTest, ServiceFailuresReachTheCaller) {
     std::string reply = Call(c.service, c.input, rc);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(gettperrno(), c.err);
-    if (c.err == TPESVCFAIL) EXPECT_FALSE(reply.empty());
+    if (c.err == TPESVCFAIL) {
+      EXPECT_FALSE(reply.empty());
+    }
   }
   int rc = -1;
   Call("svc_Checkgm", "", rc);
@@ -244,12 +248,49 @@ std::string Frame(const std::string& payload) {
   return prefix.Frame().substr(4) + payload;
 }
 
+std::string InitFrame(const std::string& proof) {
+  return tuxwire::TWriter().U8(tuxwire::kInit).Str("u").Str("c").Str(proof).U32(32).Frame();
+}
+
+// A fresh challenge of the server on this connection.
+std::string Hello(RawConnection& raw) {
+  tuxwire::TReplyFields reply;
+  EXPECT_TRUE(raw.Ask(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply));
+  EXPECT_EQ(reply.Errno, 0);
+  EXPECT_EQ(reply.Data.size(), 32u);
+  return reply.Data;
+}
+
+TEST_F(DomainServerTest, OnlyTheAnswerToTheCurrentChallengeLogsIn) {
+  RawConnection raw(Server.Port());
+  ASSERT_TRUE(raw.Connected);
+  tuxwire::TReplyFields reply;
+  ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, "no challenge was asked")), reply));
+  EXPECT_EQ(reply.Errno, TPEPERM) << "no challenge";
+  Hello(raw);
+  ASSERT_TRUE(raw.Ask(InitFrame(kPassword), reply));
+  EXPECT_EQ(reply.Errno, TPEPERM) << "the password itself";
+  const std::string old = Hello(raw);
+  const std::string current = Hello(raw);
+  EXPECT_NE(old, current);
+  ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, old)), reply));
+  EXPECT_EQ(reply.Errno, TPEPERM) << "an earlier challenge";
+
+  const std::string challenge = Hello(raw);
+  const std::string answer = InitFrame(tuxwire::LoginProof(kPassword, challenge));
+  ASSERT_TRUE(raw.Ask(answer, reply));
+  EXPECT_EQ(reply.Errno, 0);
+  ASSERT_TRUE(raw.Ask(answer, reply));
+  EXPECT_EQ(reply.Errno, TPEPERM) << "a challenge serves one login";
+  EXPECT_EQ(Server.SessionCount(), 1);
+  EXPECT_EQ(Server.RefusedCount(), 4);
+}
+
 TEST_F(DomainServerTest, UnreadableRequestsGetAnErrorReplyAndServingGoesOn) {
   RawConnection raw(Server.Port());
   ASSERT_TRUE(raw.Connected);
-  const std::string init = tuxwire::TWriter().U8(tuxwire::kInit).Str("u").Str("c").Str(kPassword).U32(32).Frame();
   const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
-  const std::string initPayload = init.substr(4), callPayload = call.substr(4);
+  const std::string initPayload = InitFrame("proof").substr(4), callPayload = call.substr(4);
   const std::string garbage[] = {
       Frame(""),                                                 // no kind at all
       Frame("\x42"),                                             // unknown kind
@@ -257,6 +298,7 @@ TEST_F(DomainServerTest, UnreadableRequestsGetAnErrorReplyAndServingGoesOn) {
       Frame(initPayload.substr(0, initPayload.size() - 2)),      // fields cut short
       Frame(initPayload + "tail"),                               // bytes after the last field
       Frame(callPayload + "x"),
+      Frame(std::string("\x04", 1) + "x"),                       // a hello with a field
   };
   int expectedMalformed = 0;
   for (const std::string& bytes : garbage) {
@@ -271,7 +313,7 @@ TEST_F(DomainServerTest, UnreadableRequestsGetAnErrorReplyAndServingGoesOn) {
   tuxwire::TReplyFields reply;
   ASSERT_TRUE(raw.Ask(call, reply));
   EXPECT_EQ(reply.Errno, TPEPROTO) << "no service before the login";
-  ASSERT_TRUE(raw.Ask(init, reply));
+  ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, Hello(raw))), reply));
   EXPECT_EQ(reply.Errno, 0);
   ASSERT_TRUE(raw.Ask(call, reply));
   EXPECT_EQ(reply.Errno, 0);
