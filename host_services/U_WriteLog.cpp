@@ -365,12 +365,16 @@ struct TKxWriteLog::TSharedWriter {
     const DWORD now = GetTickCount();
     if (static_cast<DWORD>(now - file.LastSizeCheck) <= kSizeCheckIntervalMs) return;
     file.Flush();
-    if (static_cast<double>(file.Handle.Size(file.FileName)) > file.MaxSizeMB * 1048576.0) {
-      file.Handle.Close();
-      file.RollIndex = RollOver(file.Key, file.Date, file.FileName, file.RollIndex);
-      file.Open();
-    }
     file.LastSizeCheck = now;
+    if (static_cast<double>(file.Handle.Size(file.FileName)) <= file.MaxSizeMB * 1048576.0) return;
+    file.Handle.Close();
+    // A file that cannot be moved aside (held by another process) is tried
+    // again at the next check; meanwhile the lines go on into it.
+    try {
+      file.RollIndex = RollOver(file.Key, file.Date, file.FileName, file.RollIndex);
+    } catch (const Exception&) {
+    }
+    file.Open();
   }
 
   void SwitchDay(TLogFile& file, int64_t day) {

@@ -155,6 +155,20 @@ TEST_F(WriteLogTest, RollNumberingRestartsEachDayAndSizeIsCheckedOncePerMinute) 
   EXPECT_NE(ReadFile(LogsFolder() + "Days_2027-01-05_1.log").find("c" + longText), std::string::npos);
 }
 
+TEST_F(WriteLogTest, RollOverThatCannotMoveTheFileKeepsTheLines) {
+  ASSERT_TRUE(ForceDirectories(LogsFolder() + "Held_2027-01-04_1.log"));  // blocks the rename
+  WriteFile(LogFile("Held"), std::string(101, 'x'));
+  Clock().Advance(60001);
+  {
+    TKxWriteLog log("Held", "", kHundredBytes);
+    for (int i = 0; i < 3; ++i) log.AddLog("kept " + std::to_string(i));
+  }
+  const std::vector<std::string> lines = ReadLines(LogFile("Held"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find("]: kept 2"), std::string::npos);
+  EXPECT_FALSE(FileExists(LogFile("Held_WriteLogError")));
+}
+
 // A text table packet: 3 columns (a, b, c), 2 rows.
 const std::string kPacket = std::string("    3\x01         2\x01") + "a\x01" "b\x01" "c\x01" +
                             "1\x01" "secret\x01" "x\x01" + "2\x01" "pw\x01" "yy\x01";
