@@ -452,8 +452,12 @@ std::string GetHostExeFolder();
 void SetHostExePath(const std::string& path);
 
 // --- Registry of the current user -------------------------------------------
-// An ini-style file (default ~/.config/kx/registry.ini, or $KX_REGISTRY_FILE);
-// key paths like "\Software\Dudavi\Login" name its sections.
+// An ini-style file: $KX_REGISTRY_FILE, else kx/registry.ini under the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config). Key paths like
+// "\Software\Dudavi\Login" name its sections; a key path that starts with
+// "\" is absolute, another one is relative to the open key. Writing to a key
+// that is not open for writing, or a name or value that holds a line break
+// (or a name that holds "="), throws Exception.
 
 class TRegistry {
  public:

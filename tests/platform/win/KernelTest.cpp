@@ -32,7 +32,7 @@ class TCountingThread : public TThread {
 
 class TThrowingThread : public TThread {
  public:
-  TThrowingThread() : TThread(false) {}
+  TThrowingThread() : TThread(true) { Start(); }
   ~TThrowingThread() override { WaitFor(); }
 
  protected:
