@@ -1,6 +1,7 @@
 #include "host_services/uKxPack.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -46,7 +47,11 @@ TKxPackInterface& TKxPackInterface::Instance() {
 
 TKxPackInterface::TKxPackInterface() : FModule(LoadLibrary("kxPack.dll")) {
   if (!FModule) {
-    MessageBox(nullptr, "未找到kxPack.dll文件！TKxPack无法工作！", "错误", MB_OK | MB_ICONWARNING);
+    const char* text = "未找到kxPack.dll文件！TKxPack无法工作！";
+    if (Application)
+      Application->MessageBox(text, "错误", MB_OK | MB_ICONWARNING);
+    else
+      MessageBox(nullptr, text, "错误", MB_OK | MB_ICONWARNING);
     return;
   }
   for (int k = 1; k <= SlotCount; ++k) FSlots[k] = GetProcAddress(FModule, MAKEINTRESOURCE(k));
