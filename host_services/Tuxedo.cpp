@@ -14,16 +14,16 @@ const char* const kClientModule = "wtuxws32.dll";
 const char* const kContextModule = "libwsc.dll";
 
 // Of the primary module, resolved in every case.
-const char* const kPrimaryNames[] = {"tpinit",  "tpterm",     "tpchkauth",  "tpfree",   "tpalloc", "tpcall",
-                                     "Fget",    "Fchg",       "Fadd",       "gettperrno", "gettpurcode",
-                                     "tpstrerror", "tpgetrply", "tpacall", "tuxgetenv", "tuxputenv"};
+const char* const kPrimaryNames[] = {
+    "tpinit", "tpterm",     "tpchkauth",   "tpfree",     "tpalloc",   "tpcall",  "Fget",      "Fchg",
+    "Fadd",   "gettperrno", "gettpurcode", "tpstrerror", "tpgetrply", "tpacall", "tuxgetenv", "tuxputenv"};
 // Of the context module, when there is one.
 const char* const kContextNames[] = {"tpgetctxt", "tpsetctxt", "tpconnect", "tpclose", "tpcallconnid"};
 // Of the primary module, only when the client sits in the host's folder.
 const char* const kFullClientNames[] = {
-    "tpinitex",   "tpsetcontxt",     "tpcallex",       "setsafecfg",    "setproxy",      "regpushclient",
-    "unregpushclient", "subscribe",  "unsubscribe",    "pushmsg",       "getconnectstate", "tpconnectex",
-    "tpcallfundno", "tpcallfundnoex", "tpcallfundnoex2", "tpacallfundno", "tpallterm"};
+    "tpinitex",        "tpsetcontxt",   "tpcallex",       "setsafecfg",      "setproxy",     "regpushclient",
+    "unregpushclient", "subscribe",     "unsubscribe",    "pushmsg",         "getconnectstate", "tpconnectex",
+    "tpcallfundno",    "tpcallfundnoex", "tpcallfundnoex2", "tpacallfundno", "tpallterm"};
 
 // TPINIT layout: usrname, cltname and passwd of 32 bytes each, flags.
 constexpr size_t kInitSize = 256;
