@@ -43,20 +43,25 @@ double Float(const Packetx::TUnPackEx& reader, const char* column) {
 }
 
 // Dest gets a copy of every record that skip does not refuse, keyed by its
-// serial number, then sorted by number.
+// serial number, in ascending order of the number (the order of
+// CompareSerialNo; the copies are sorted before they go into Dest, which
+// spares the sort the key texts).
 template <typename TRecord>
 void FillSnapshot(const TSerialList<TRecord>& list, TStringList* dest, int32_t TRecord::*key,
                   bool (*skip)(const TRecord&)) {
-  dest->Clear();
+  std::vector<const TRecord*> records;
+  records.reserve(static_cast<size_t>(list.Count()));
   list.ForEach([&](const TRecord& record) {
-    if (skip && skip(record)) return;
-    auto copy = std::make_unique<TRecord>(record);
-    const std::string name = IntToStr((*copy).*key);
-    dest->AddObject(name, copy.get());
-    copy.release();
+    if (!skip || !skip(record)) records.push_back(&record);
   });
+  std::stable_sort(records.begin(), records.end(), [&](const TRecord* a, const TRecord* b) { return a->*key < b->*key; });
+  dest->Clear();
   dest->SetSorted(false);
-  dest->CustomSort(TEntrustMainPush::CompareSerialNo);
+  for (const TRecord* record : records) {
+    auto copy = std::make_unique<TRecord>(*record);
+    dest->AddObject(IntToStr(record->*key), copy.get());
+    copy.release();
+  }
 }
 
 }  // namespace
@@ -444,9 +449,10 @@ class TFilterLines {
     if (items.empty()) return;
     std::string line = head;
     for (size_t i = 0; i < items.size(); ++i) {
-      const std::string name = "p" + IntToStr(static_cast<int64_t>(FStatement.Values.size()));
+      const std::string name = Format("p%zu", FStatement.Values.size());
       if (i > 0) line += ",";
-      line += ":" + name;
+      line += ':';
+      line += name;
       FStatement.Values.push_back({name, items[i], integers});
     }
     FLines.push_back(line + ")");

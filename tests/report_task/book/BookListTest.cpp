@@ -114,6 +114,10 @@ TEST_F(BookLists, SnapshotsAreSortedByNumberAndSkipIgnoredPriceTypes) {
   TSnapshot deals;
   book->GetDealList(&deals.List);
   EXPECT_EQ((std::vector<int32_t>{9, 10, 100}), deals.Keys());
+  TStringList keys;
+  for (const char* key : {"10", "9", "100", "-1"}) keys.Add(key);
+  keys.CustomSort(TEntrustMainPush::CompareSerialNo);
+  EXPECT_EQ("-1,9,10,100", keys.CommaText());
   // The copies are the receiver's: changing one leaves the book alone.
   static_cast<TDealRecord*>(deals.List.Objects(0))->deal_amount = 5;
   EXPECT_EQ(0, book->FindDeal(9)->deal_amount);
