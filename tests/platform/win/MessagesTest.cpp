@@ -232,3 +232,41 @@ TEST(Windows, TextIsKeptByTheDefaultProcedureAndReadFromAnyThread) {
   EXPECT_EQ(fromOther, "second");
   DestroyWindow(hwnd);
 }
+
+// A send that times out is dropped: the owner, once free, does not run it.
+TEST(SendMessage, TimeoutGivesUpAndTheDroppedCallNeverRuns) {
+  TManualClock clock(0);
+  SetProcessClock(&clock);
+  std::latch busy(1);
+  std::atomic<bool> release{false};
+  std::atomic<int> probes{0};
+  {
+    TWindowThread owner([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (msg == WM_TRIGGER) {
+        busy.count_down();
+        while (!release.load()) std::this_thread::yield();
+        return 0;
+      }
+      if (msg == WM_PROBE) return ++probes;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    });
+    PostMessage(owner.Window(), WM_TRIGGER, 0, 0);
+    busy.wait();
+    std::atomic<int> outcome{-1};
+    std::thread sender([&] {
+      LRESULT result = 5;
+      outcome = SendMessageTimeout(owner.Window(), WM_PROBE, 0, 0, 100, &result) ? 1 : 0;
+      EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+      EXPECT_EQ(result, 0);
+    });
+    while (outcome.load() < 0) {
+      clock.Advance(50);
+      std::this_thread::yield();
+    }
+    sender.join();
+    EXPECT_EQ(outcome.load(), 0);
+    release = true;
+    EXPECT_EQ(SendMessage(owner.Window(), WM_PROBE, 0, 0), 1);  // the first probe to run
+  }
+  SetProcessClock(nullptr);
+}
