@@ -1,0 +1,23 @@
+// Batch quotes replayed from a CSV file: a header naming the columns the
+// quote service answers (vc_report_code, c_market_no, c_stop_flag,
+// en_uplimited_price, en_downlimited_price, en_last_price, en_buyprice1,
+// en_saleprice1; any order) and optionally "time" (hhmmss, the time of day
+// from which the row holds), then one row per security and time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "peers/tuxedo/TuxDomainServer.h"
+
+struct TTimedQuote {
+  int Time = 0;  // hhmmss; 0 when the file has no time column
+  tuxdomain::TQuoteRow Quote;
+};
+
+// Raises Exception naming the file and line of the first problem.
+std::vector<TTimedQuote> LoadQuoteFile(const std::string& FileName);
+std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::string& Source);
+
+// Per security, the latest row whose time is at or before Now (hhmmss).
+std::vector<tuxdomain::TQuoteRow> QuotesAt(const std::vector<TTimedQuote>& Quotes, int Now);

@@ -1,0 +1,20 @@
+// What the demo host reads back from the host database: the schema check of a
+// user's database, the database clock's time of day, and the report table.
+#pragma once
+
+#include <string>
+
+class TDbSession;
+class TFrmMonitor;
+
+// Raises Exception naming the first table or column the task needs that the
+// database lacks. Reads only.
+void CheckHostSchema(TDbSession& Session);
+
+// The database clock's time of day as hhmmss, and hhmmss in seconds.
+int DatabaseHhmmss();
+int HhmmssSeconds(int Hhmmss);
+
+// The day's report rows, one line per security (GBK text), headed by the
+// cycle, the time and the monitor's four counts.
+std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, TFrmMonitor& Monitor);

@@ -1,0 +1,151 @@
+#include "peers/host/vobhost/TaskHost.h"
+
+#include <cstring>
+
+#include "host_services/uConnectionString.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "report_task/uFrmMonitor.h"
+
+namespace {
+
+// Domain servers of this process accept this application password; the
+// task's Tuxedo client finds it in TUXEDO_PASS like on a trading host.
+std::string QuotePassword() { return "kxdemo-" + IntToStr(GetCurrentProcessId()); }
+
+int NextSharedMemoryNumber() {
+  static std::atomic<int> counter{0};
+  return static_cast<int>(GetCurrentProcessId() % 100000) * 100 + (counter++ % 100) + 1;
+}
+
+}  // namespace
+
+// The host's main window: answers the hand-over and takes the notifications.
+class THostForm : public TForm {
+ public:
+  THostForm(TComponent* owner, TTaskHost& host) : TForm(owner), FHost(host) {}
+
+  void Dispatch(TMessage& message) override {
+    switch (message.Msg) {
+      case WM_HOST_GET_SHAREMEM_ID:
+        message.Result = FSharedMemoryNumber;
+        return;
+      case WM_HOST_GET_CONNSTR: {
+        auto* request = reinterpret_cast<COPYDATASTRUCT*>(message.LParam);
+        if (request && request->lpData && request->cbData > 0) {
+          const size_t n = std::min<size_t>(FConnectionString.size(), request->cbData - 1);
+          std::memcpy(request->lpData, FConnectionString.data(), n);
+          static_cast<char*>(request->lpData)[n] = '\0';
+        }
+        message.Result = 0;
+        return;
+      }
+      case WM_TASK_NOTIFY: {
+        const auto* notice = reinterpret_cast<const TTaskHostMsg*>(message.WParam);
+        if (notice) FHost.Notice(notice->Level, notice->Text ? notice->Text : "");
+        message.Result = 0;
+        return;
+      }
+      default:
+        TForm::Dispatch(message);
+    }
+  }
+
+  int FSharedMemoryNumber = 0;
+  std::string FConnectionString;
+
+ private:
+  TTaskHost& FHost;
+};
+
+TTaskHost::TTaskHost(const std::string& ConnectionString)
+    : FQuoteServer(std::make_unique<tuxdomain::TDomainServer>(QuotePassword())),
+      FPreviousApplication(Application),
+      FApplication(std::make_unique<TApplication>(nullptr)) {
+  FQuoteServer->Start();
+  SetEnvironmentVariable("WSNADDR", FQuoteServer->Address());
+  SetEnvironmentVariable("TUXEDO_PASS", QuotePassword());
+  FMainForm = FApplication->CreateForm<THostForm>(*this);
+  FMainForm->FConnectionString = ConnectionString;
+  PublishConnectionString(ConnectionString);
+  FInfo.HostWnd = FMainForm->Handle();
+  FInfo.Application = FApplication.get();
+}
+
+TTaskHost::~TTaskHost() {
+  if (FRunThread.joinable()) {
+    if (FRunning) Stop();
+    WaitForRunEnd();
+  }
+  // The task's objects belong to the application object and go with it,
+  // while the task library is still loaded.
+  if (Application == FApplication.get()) Application = FPreviousApplication;
+  FApplication.reset();
+  if (FLibrary) FreeLibrary(FLibrary);
+  if (FSharedMemory) CloseHandle(FSharedMemory);
+  FQuoteServer->Stop();
+}
+
+void TTaskHost::PublishConnectionString(const std::string& ConnectionString) {
+  constexpr DWORD kBlockSize = 2049;
+  const int number = NextSharedMemoryNumber();
+  const std::string name = "OraConnectionStringShareMem" + IntToStr(number);
+  FSharedMemory = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize, name.c_str());
+  if (!FSharedMemory) throw Exception("cannot create the shared memory " + name);
+  void* view = MapViewOfFile(FSharedMemory, FILE_MAP_ALL_ACCESS, 0, 0, kBlockSize);
+  if (!view) throw Exception("cannot map the shared memory " + name);
+  const size_t n = std::min<size_t>(ConnectionString.size(), kBlockSize - 1);
+  std::memcpy(view, ConnectionString.data(), n);
+  static_cast<char*>(view)[n] = '\0';
+  UnmapViewOfFile(view);
+  FMainForm->FSharedMemoryNumber = number;
+}
+
+int TTaskHost::Init() {
+  FLibrary = LoadLibrary("vobreporttask.dll");
+  if (!FLibrary) throw Exception("libvobreporttask.so not found in " + GetModuleFolder());
+  FInit = reinterpret_cast<int32_t (*)(TTaskHostInfo*)>(GetProcAddress(FLibrary, "initvobreporttask"));
+  FRun = reinterpret_cast<int32_t (*)(void*, int32_t)>(GetProcAddress(FLibrary, "runvobreporttask"));
+  if (!FInit || !FRun) throw Exception("the task library lacks its entry points");
+  const int result = FInit(&FInfo);
+  if (TFrmMonitor* monitor = Monitor())
+    monitor->OnCountsShown = [this](TObject*) {
+      if (OnCycle) OnCycle();
+    };
+  return result;
+}
+
+TFrmMonitor* TTaskHost::Monitor() const { return static_cast<TFrmMonitor*>(FInfo.MonitorForm); }
+
+void TTaskHost::StartRun() {
+  if (!FInfo.TaskObject) throw Exception("the task was not created");
+  FRunning = true;
+  FRunThread = std::thread([this] {
+    FRun(FInfo.TaskObject, 0);
+    FRunning = false;
+  });
+}
+
+LRESULT TTaskHost::Stop() { return SendMessage(FInfo.TaskWnd, WM_TASK_STOP, 0, 0); }
+
+void TTaskHost::PumpMessages() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+void TTaskHost::WaitForRunEnd() {
+  while (FRunning) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (FRunThread.joinable()) FRunThread.join();
+  PumpMessages();
+}
+
+void TTaskHost::Notice(int Level, const std::string& Text) {
+  FNotices.push_back({Level, Text});
+  if (OnNotice) OnNotice(FNotices.back());
+}

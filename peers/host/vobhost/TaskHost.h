@@ -1,0 +1,82 @@
+// A trading host for the report task inside this process: the host's
+// application object with its main window (which answers the connection-
+// string hand-over and receives the task's notifications), the connection
+// string in named shared memory, the quote service, and the task library's
+// two entry points with the thread that runs the task. Used by the demo host
+// and the end-to-end tests. Everything here runs on the thread that created
+// the host (the host's user-interface thread) except the task's run.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peers/tuxedo/TuxDomainServer.h"
+#include "platform/win/Windows.h"
+#include "report_task/uValueDefine.h"
+
+class TApplication;
+class THostForm;
+class TFrmMonitor;
+
+struct THostNotice {
+  int Level = 0;
+  std::string Text;
+};
+
+class TTaskHost {
+ public:
+  // The connection string of the host database. The quote service starts
+  // here and the task's Tuxedo client is pointed at it.
+  explicit TTaskHost(const std::string& ConnectionString);
+  // Stops a task still running and waits for it.
+  ~TTaskHost();
+  TTaskHost(const TTaskHost&) = delete;
+  TTaskHost& operator=(const TTaskHost&) = delete;
+
+  tuxdomain::TDomainServer& QuoteServer() { return *FQuoteServer; }
+
+  // Loads the task library from the module folder and calls
+  // initvobreporttask; its answer (1 = created).
+  int Init();
+  // runvobreporttask on a thread of its own.
+  void StartRun();
+  bool Running() const { return FRunning; }
+  // WM_TASK_STOP to the task's window; the task's answer.
+  LRESULT Stop();
+  // Handles this thread's messages until the run has ended.
+  void WaitForRunEnd();
+  // Handles the messages waiting for this thread.
+  void PumpMessages();
+
+  TTaskHostInfo& Info() { return FInfo; }
+  TFrmMonitor* Monitor() const;
+  const std::vector<THostNotice>& Notices() const { return FNotices; }
+
+  // Called on this thread for every WM_TASK_NOTIFY, and after every cycle
+  // once the monitor shows its new counts.
+  std::function<void(const THostNotice&)> OnNotice;
+  std::function<void()> OnCycle;
+
+ private:
+  void Notice(int Level, const std::string& Text);
+  void PublishConnectionString(const std::string& ConnectionString);
+
+  std::unique_ptr<tuxdomain::TDomainServer> FQuoteServer;
+  TApplication* FPreviousApplication = nullptr;
+  std::unique_ptr<TApplication> FApplication;
+  THostForm* FMainForm = nullptr;
+  HANDLE FSharedMemory = nullptr;
+  HMODULE FLibrary = nullptr;
+  int32_t (*FInit)(TTaskHostInfo*) = nullptr;
+  int32_t (*FRun)(void*, int32_t) = nullptr;
+  TTaskHostInfo FInfo;
+  std::vector<THostNotice> FNotices;
+  std::thread FRunThread;
+  std::atomic<bool> FRunning{false};
+
+  friend class THostForm;
+};

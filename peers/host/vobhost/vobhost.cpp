@@ -1,0 +1,195 @@
+// vobhost: a trading host that runs the report task end to end. With no
+// argument it creates a fresh host database with the demo's market, starts
+// the quote service, loads the task library, runs it and lets a market
+// simulator move quotes and the maker's orders; after every cycle it prints
+// the report. --database, --quotes and --no-simulator replay a day of the
+// user's own instead.
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "peers/host/hostdb/HostDatabase.h"
+#include "peers/host/reportproc/ReportProc.h"
+#include "peers/host/vobhost/DemoData.h"
+#include "peers/host/vobhost/QuoteFile.h"
+#include "peers/host/vobhost/ReportTable.h"
+#include "peers/host/vobhost/TaskHost.h"
+#include "platform/data/DatabaseServices.h"
+#include "platform/data/DbSession.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Gbk.h"
+#include "platform/rtl/SysUtils.h"
+#include "report_task/uFrmMonitor.h"
+
+namespace {
+
+struct TOptions {
+  int Cycles = 20;
+  int StartTime = 92950;  // hhmmss
+  std::string Database;
+  std::string Quotes;
+  bool Simulator = true;
+};
+
+const char* const kUsage =
+    "usage: vobhost [options]\n"
+    "  --cycles N        stop the task after N cycles (default 20)\n"
+    "  --start HH:MM:SS  time of day the database clock starts at (default 09:29:50)\n"
+    "  --database FILE   run against an existing host database instead of the demo's\n"
+    "                    (nothing is written to it but what the task and the report\n"
+    "                    procedure write)\n"
+    "  --quotes FILE     serve the batch quotes from a CSV file: a header with the columns\n"
+    "                    vc_report_code,c_market_no,c_stop_flag,en_uplimited_price,\n"
+    "                    en_downlimited_price,en_last_price,en_buyprice1,en_saleprice1\n"
+    "                    and optionally time (hhmmss, from when the row holds)\n"
+    "  --no-simulator    leave the orders, deals and quotes as they are\n"
+    "  --help            this text\n";
+
+// Text for the terminal: the system's texts are GBK.
+class TTerminal {
+ public:
+  TTerminal() {
+    std::setlocale(LC_ALL, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    FGbk = codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030";
+  }
+  std::string operator()(const std::string& gbk) const { return FGbk ? gbk : GbkToUtf8(gbk); }
+
+ private:
+  bool FGbk = false;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "vobhost: " << message << "\n" << "try vobhost --help\n";
+  std::exit(2);
+}
+
+int ParseTimeOfDay(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail) != 3 || h < 0 || h > 23 || m < 0 || m > 59 ||
+      s < 0 || s > 59)
+    Fail("--start wants a time HH:MM:SS, not '" + text + "'");
+  return h * 10000 + m * 100 + s;
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--cycles") {
+      const std::string text = value();
+      if (!TryStrToInt(text, options.Cycles) || options.Cycles < 1) Fail("--cycles wants a whole number above 0");
+    } else if (arg == "--start") {
+      options.StartTime = ParseTimeOfDay(value());
+    } else if (arg == "--database") {
+      options.Database = value();
+    } else if (arg == "--quotes") {
+      options.Quotes = value();
+    } else if (arg == "--no-simulator") {
+      options.Simulator = false;
+    } else {
+      Fail("unknown option " + arg);
+    }
+  }
+  return options;
+}
+
+int32_t TodayYyyymmdd() {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Date(), y, m, d);
+  return y * 10000 + m * 100 + d;
+}
+
+std::string FreshDatabasePath() {
+  char folder[] = "/tmp/vobhost-XXXXXX";
+  if (!mkdtemp(folder)) Fail("cannot create a folder for the demo database");
+  return std::string(folder) + "/host.db";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const TOptions options = ParseOptions(argc, argv);
+  const TTerminal terminal;
+  try {
+    const bool demo = options.Database.empty();
+    std::vector<TTimedQuote> quoteFile;
+    if (!options.Quotes.empty()) quoteFile = LoadQuoteFile(options.Quotes);
+
+    std::string connection;
+    if (demo) {
+      const std::string path = FreshDatabasePath();
+      connection = CreateHostDatabase(path);
+      auto session = OpenDbSession(connection);
+      FillDemoDatabase(*session, TodayYyyymmdd(), 1);
+      std::cout << "demo database: " << path << "\n";
+    } else {
+      if (!FileExists(options.Database)) Fail("no database file " + options.Database);
+      connection = HostConnectionString(options.Database);
+      auto session = OpenDbSession(connection);
+      CheckHostSchema(*session);
+    }
+
+    // The database clock starts at the asked time of day and runs with the
+    // process clock.
+    const TDateTime startOfDay = Date() + static_cast<double>(HhmmssSeconds(options.StartTime)) / 86400;
+    const TDateTime processStart = Now();
+    SetDatabaseClock([=] { return startOfDay + (Now() - processStart); });
+    RegisterReportProcedure();
+
+    auto session = OpenDbSession(connection);
+    std::unique_ptr<TMarketSimulator> simulator;
+    if (demo) simulator = std::make_unique<TMarketSimulator>(*session, TodayYyyymmdd());
+
+    TTaskHost host(connection);
+    auto serveQuotes = [&] {
+      if (!quoteFile.empty())
+        host.QuoteServer().SetQuotes(QuotesAt(quoteFile, DatabaseHhmmss()));
+      else if (simulator)
+        host.QuoteServer().SetQuotes(simulator->Quotes());
+    };
+    serveQuotes();
+
+    host.OnNotice = [&](const THostNotice& notice) {
+      std::cout << "[host " << (notice.Level == 6 ? "error" : "info") << "] " << terminal(notice.Text) << "\n";
+    };
+    int cycles = 0;
+    host.OnCycle = [&] {
+      ++cycles;
+      const int now = DatabaseHhmmss();
+      std::cout << terminal(FormatReportTable(*session, cycles, now, *host.Monitor()));
+      if (simulator && options.Simulator) {
+        simulator->Step(now);
+        if (!simulator->LastEvent().empty()) std::cout << terminal("  模拟: " + simulator->LastEvent()) << "\n";
+      }
+      serveQuotes();
+      if (cycles >= options.Cycles) host.Stop();
+      std::cout.flush();
+    };
+
+    if (host.Init() != 1) Fail("the task could not be created (see the notices above)");
+    host.StartRun();
+    host.WaitForRunEnd();
+    std::cout << "task stopped after " << cycles << " cycles\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "vobhost: " << terminal(e.what()) << "\n";
+    return 1;
+  }
+}
