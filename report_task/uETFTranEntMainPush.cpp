@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host_services/U_WriteLog.h"
+#include "host_services/uConnectionString.h"
 #include "messaging/Packetx.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
@@ -100,6 +101,9 @@ bool TEntrustMainPush::IsStatusCanChange(const std::string& OldStatus, const std
 }
 
 // --- Construction -----------------------------------------------------------------
+
+TEntrustMainPush::TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter)
+    : TEntrustMainPush(AOwner, MsgFilter, GetConnectionString()) {}
 
 TEntrustMainPush::TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter,
                                    const std::string& ConnectionString)

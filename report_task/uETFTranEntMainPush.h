@@ -159,8 +159,10 @@ bool IsFinalStatus(const std::string& Status);
 
 class TEntrustMainPush : public TComponent {
  public:
-  // ConnectionString: the host's database, as GetConnectionString hands it
-  // over. The book owns its connection, query and log "TranPushLog".
+  // The book owns its connection to the host's database (connection string
+  // from GetConnectionString), its query and its log "TranPushLog".
+  TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter);
+  // The same on a given database.
   TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter, const std::string& ConnectionString);
   // Releases pushes still waiting for the first load and waits for every
   // push in progress before the lists go.
