@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_services/U_WriteLogEx.h"
@@ -169,6 +173,26 @@ TEST_F(WriteLogExTest, LinesGoToTheFileOfTheirOwnDay) {
             std::vector<std::string>{Prefix() + "2027-01-04 23:59:59.999[0][" + Tid() + "]: before"});
   EXPECT_EQ(ReadLines(LogFile("Day", "2027-01-05")),
             std::vector<std::string>{Prefix() + "2027-01-05 00:00:00.000[0][" + Tid() + "]: after"});
+}
+
+// The folder vanishes and comes back: lines kept for a failed flush go out
+// with the next one, in the order logged.
+TEST_F(WriteLogExTest, LinesOfAFailedFlushKeepTheirOrder) {
+  const std::string folder = Folder() + "gone/";
+  {
+    TkxWriteLogEx log("Order", folder, 200, "");
+    log.AddLog("first");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(folder + "Order_2027-01-04.log").size() > 0; }));
+    ASSERT_EQ(std::remove((folder + "Order_2027-01-04.log").c_str()), 0);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    for (int i = 0; i < 5; ++i) log.AddLog("line " + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(ForceDirectories(folder));
+  }
+  std::vector<std::string> texts;
+  for (const std::string& line : ReadLines(folder + "Order_2027-01-04.log"))
+    texts.push_back(line.substr(line.find("]: ") + 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
 }
 
 TEST_F(WriteLogExTest, UnwritableFileNeitherHangsNorBlocksOtherFiles) {

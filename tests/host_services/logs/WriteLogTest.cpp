@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_services/U_WriteLog.h"
@@ -153,6 +155,25 @@ TEST_F(WriteLogTest, RollNumberingRestartsEachDayAndSizeIsCheckedOncePerMinute) 
             (std::vector<std::string>{"Days_2027-01-04.log", "Days_2027-01-04_1.log",
                                       "Days_2027-01-05.log", "Days_2027-01-05_1.log"}));
   EXPECT_NE(ReadFile(LogsFolder() + "Days_2027-01-05_1.log").find("c" + longText), std::string::npos);
+}
+
+// The folder vanishes and comes back while the writer retries: every line
+// is written once, in the order logged. A line is retried 20 times 10 ms
+// apart, so a folder back within 150 ms is back before any line is given up.
+TEST_F(WriteLogTest, RetriedLinesKeepTheirOrder) {
+  const std::string folder = Folder() + "gone/";
+  {
+    TKxWriteLog log("Order", folder, 100);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    for (int i = 0; i < 5; ++i) log.AddLog("line " + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(ForceDirectories(folder));
+  }
+  std::vector<std::string> texts;
+  for (const std::string& line : ReadLines(folder + "Order_2027-01-04.log"))
+    texts.push_back(line.substr(line.find("]: ") + 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+  EXPECT_FALSE(FileExists(folder + "Order_WriteLogError_2027-01-04.log"));
 }
 
 TEST_F(WriteLogTest, RollOverThatCannotMoveTheFileKeepsTheLines) {
