@@ -15,7 +15,8 @@
 using TStoredProcedure = std::function<Variant(TDbSession& session, const std::vector<Variant>& inputs)>;
 
 // Registers (or replaces) the procedure `name` (letters, digits and "_") for
-// every connection opened in this process.
+// every connection opened in this process; statements on a connection may
+// also call it as a function.
 void RegisterStoredProcedure(const std::string& name, TStoredProcedure procedure);
 void UnregisterStoredProcedure(const std::string& name);
 

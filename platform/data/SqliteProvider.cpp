@@ -37,6 +37,14 @@ bool IsProcedureName(const std::string& name) {
   });
 }
 
+std::vector<std::string> ProcedureNames() {
+  TDatabaseOwnerServices& s = OwnerServices();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  std::vector<std::string> names;
+  for (const auto& entry : s.Procedures) names.push_back(entry.first);
+  return names;
+}
+
 TStoredProcedure FindProcedure(const std::string& name) {
   TDatabaseOwnerServices& s = OwnerServices();
   std::lock_guard<std::mutex> guard(s.Lock);
@@ -284,6 +292,7 @@ class TSqliteSession : public TDbSession {
     // writer waits for another instead of failing at once.
     sqlite3_busy_timeout(FDb, 10000);
     sqlite3_create_function(FDb, "kx_sysdate", 0, SQLITE_UTF8, nullptr, SysdateFunction, nullptr, nullptr);
+    for (const std::string& name : ProcedureNames()) RegisterOnConnection(name);
   }
   ~TSqliteSession() override { sqlite3_close_v2(FDb); }
 
