@@ -463,12 +463,18 @@ void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
   const std::string className = ControlClassName(params.ClassStyle, &StaticWndProc);
+  FFloating = Parent() && !(params.Style & WS_CHILD);
+  if (FFloating) params.WndParent = nullptr;
   HWND handle = CreateWindowEx(params.ExStyle, className, params.Caption, params.Style, params.X, params.Y,
                                params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
   if (!handle) throw EInvalidOperation("Error creating window");
   FHandle.store(handle);
   for (TControl* child : FControls)
     if (auto* graphic = dynamic_cast<TGraphicControl*>(child)) graphic->Canvas().AttachWindow(handle);
+}
+
+POINT TWinControl::ClientOrigin() const {
+  return FFloating ? POINT{Left(), Top()} : TControl::ClientOrigin();
 }
 
 void TWinControl::DestroyWnd() {
@@ -508,7 +514,8 @@ TControl* TWinControl::ControlAtPos(POINT point, bool allowDisabled, bool allowW
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     TControl* c = *it;
     if (!c->Visible() || (!allowDisabled && !c->Enabled())) continue;
-    if (!allowWinControls && dynamic_cast<TWinControl*>(c)) continue;
+    auto* windowed = dynamic_cast<TWinControl*>(c);
+    if (windowed && (!allowWinControls || windowed->Floating())) continue;
     if (PointIn(c->BoundsRect(), point)) return c;
   }
   return nullptr;
@@ -666,7 +673,7 @@ void TWinControl::BoundsChanged() {
 }
 
 void TWinControl::VisibleChanged() {
-  if (HWND handle = FHandle.load()) ShowWindow(handle, Visible() ? SW_SHOW : SW_HIDE);
+  if (HWND handle = FHandle.load()) ShowWindow(handle, Visible() ? (FFloating ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
 }
 
 void TWinControl::EnabledChanged() {

@@ -275,6 +275,12 @@ class TWinControl : public TControl {
   // Destroys the window; the next Handle creates it again with fresh
   // create parameters.
   void RecreateWnd();
+  // The window was made top-level although the control has a parent (create
+  // parameters without WS_CHILD, e.g. a drop-down list shown as a tool
+  // window): its bounds are screen coordinates, it lies outside the
+  // parent's area for hit testing, and showing it takes no activation.
+  bool Floating() const { return FFloating; }
+  POINT ClientOrigin() const override;
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
   TControl* Controls(int index) const { return FControls.at(static_cast<size_t>(index)); }
@@ -363,6 +369,7 @@ class TWinControl : public TControl {
 
   std::atomic<HWND> FHandle{nullptr};
   HWND FParentWindow = nullptr;
+  bool FFloating = false;
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FTabList;
   bool FTabStop = false;

@@ -142,6 +142,13 @@ void TTestDriver::Click(TCustomForm& form, POINT point) {
   SendMouse(form, point, WM_LBUTTONUP, 0);
 }
 
+void TTestDriver::ClickWindow(TWinControl& control, POINT point) {
+  for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    PostMessage(control.Handle(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MakeLParam(point.x, point.y));
+    Pump();
+  }
+}
+
 void TTestDriver::DoubleClick(TCustomForm& form, POINT point) {
   Click(form, point);
   SendMouse(form, point, WM_LBUTTONDBLCLK, MK_LBUTTON);

@@ -45,6 +45,9 @@ class TTestDriver {
   // (or the one holding the capture) gets the messages. The form is
   // activated first, as a click does.
   void Click(TCustomForm& form, POINT point);
+  // A press and release straight to the control's window, at a point of
+  // its client area (a floating window lies outside its form).
+  void ClickWindow(TWinControl& control, POINT point);
   void DoubleClick(TCustomForm& form, POINT point);
   void MoveMouse(TCustomForm& form, POINT point);
   void Wheel(TCustomForm& form, POINT point, int delta);

@@ -89,6 +89,46 @@ TEST(WindowedControl, FreeingAParentFreesItsChildrenAndTheirWindows) {
   EXPECT_FALSE(IsWindow(childWindow));
 }
 
+// A list that drops down from its parent as a top-level tool window.
+class TDropList : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TWinControl::CreateParams(params);
+    params.Style &= ~static_cast<DWORD>(WS_CHILD);
+    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  }
+};
+
+TEST(WindowedControl, AChildCanFloatAsATopLevelToolWindowWithoutTakingActivation) {
+  TTestDriver driver;
+  TEventLog log;
+  std::unique_ptr<TForm> form(CreateForm<TForm>(nullptr));
+  form->SetBounds(100, 100, 300, 200);
+  auto* box = new TLoggingBox(form.get(), form.get(), "Box", log, RECT{0, 0, 50, 20});
+  auto* list = new TDropList(form.get());
+  list->SetParent(form.get());
+  list->SetVisible(false);
+  list->SetBounds(300, 400, 80, 60);  // screen coordinates once it floats
+  form->Show();
+  list->HandleNeeded();
+  list->Show();
+  EXPECT_TRUE(list->Floating());
+  EXPECT_EQ(GetParent(list->Handle()), nullptr);
+  EXPECT_TRUE(GetWindowLongPtr(list->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  EXPECT_TRUE(box->Focused());
+  EXPECT_EQ(list->ClientToScreen(POINT{1, 1}).x, 301);
+  // The form's area under the list's numbers is not the list's.
+  EXPECT_EQ(form->ControlAtPos(POINT{200, 150}, false, true), nullptr);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+  driver.ClickWindow(*list, POINT{5, 5});
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(Layout, AlignedChildrenShareTheClientAreaAndCoordinatesMapToTheScreen) {
   TForm form(nullptr);
   form.SetBounds(100, 50, 0, 0);
