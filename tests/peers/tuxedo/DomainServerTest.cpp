@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -375,6 +378,85 @@ TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
     }
   }
   EXPECT_THROW(tuxdomain::ReadQuoteFile("/nonexistent/quotes.txt"), Exception);
+}
+
+}  // namespace
+
+namespace {
+
+// The tuxdomaind program, started with its quote file and password setting.
+class DomainProgram {
+ public:
+  DomainProgram(const std::string& quoteFile, const std::string& password) {
+    // Everything the child needs is made before the fork.
+    const std::string program = GetHostExeFolder() + "tuxdomaind";
+    const std::string setting = "TUXEDO_PASS=" + password;
+    char* const argv[] = {const_cast<char*>("tuxdomaind"), const_cast<char*>("--quotes"),
+                          const_cast<char*>(quoteFile.c_str()), const_cast<char*>("--isallow"),
+                          const_cast<char*>("1"), nullptr};
+    char* const envp[] = {const_cast<char*>(setting.c_str()), nullptr};
+    int out[2];
+    if (::pipe(out) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execve(program.c_str(), argv, envp);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::FILE* stream = ::fdopen(out[0], "r");
+    char line[128] = {};
+    if (stream && std::fgets(line, sizeof line, stream)) FFirstLine = line;
+    if (stream) std::fclose(stream);
+  }
+  // SIGTERM, then the exit status.
+  int Stop() {
+    if (FPid <= 0) return -1;
+    ::kill(FPid, SIGTERM);
+    int status = 0;
+    ::waitpid(FPid, &status, 0);
+    FPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~DomainProgram() { Stop(); }
+  const std::string& FirstLine() const { return FFirstLine; }
+
+ private:
+  pid_t FPid = -1;
+  std::string FFirstLine;
+};
+
+TEST_F(QuoteFile, TheProgramServesItsFileUntilTerminated) {
+  DomainProgram program(Write("830001|j|0|11|9|10|9.9|10.1\n"), "program-pw");
+  const std::string prefix = "WSNADDR=";
+  ASSERT_EQ(program.FirstLine().rfind(prefix, 0), 0u) << program.FirstLine();
+  SetEnvironmentVariable("WSNADDR", Trim(program.FirstLine().substr(prefix.size())));
+
+  TPINIT init{};
+  std::strcpy(init.passwd, "program-pw");
+  init.flags = TPMULTICONTEXTS;
+  ASSERT_EQ(tpinit(&init), 0);
+  char* in = tpalloc("STRING", nullptr, 256);
+  std::string request = QuoteRequest({{"j", "830001"}});
+  std::memcpy(in, request.c_str(), request.size() + 1);
+  char* out = nullptr;
+  long length = 0;
+  EXPECT_EQ(tpcall("HQTRAN_BATCH", in, 0, &out, &length, 0), 0);
+  TUnPackEx reply;
+  reply.Unpack(std::string(out));
+  EXPECT_EQ(reply.RowCount(), 1);
+  tpfree(in);
+  tpfree(out);
+  tpterm();
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST(DomainProgramSettings, WithoutAPasswordSettingItRefusesToStart) {
+  DomainProgram program("/dev/null", "");
+  EXPECT_EQ(program.FirstLine(), "");
+  EXPECT_EQ(program.Stop(), 1);
 }
 
 }  // namespace
