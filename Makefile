@@ -30,6 +30,17 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 -L concurrent
 
+# Every fuzz target runs for FUZZ_SECONDS on a working copy of its seeds; a
+# finding stops the run with the crashing input in build-fuzz.
+FUZZ_SECONDS ?= 60
+test-fuzz: deps
+	cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS)
+	cd build-fuzz && for t in bizpacket_reader tagged_list; do \
+		rm -rf corpus_$$t && mkdir corpus_$$t && cp ../fuzz/corpus/$$t/* corpus_$$t/ && \
+		./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 corpus_$$t || exit 1; \
+	done
+
 bench: deps
 	$(call configure_and_build,build-bench,Release,)
 	cd build-bench && for b in bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

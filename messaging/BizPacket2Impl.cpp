@@ -243,9 +243,12 @@ bool TBiz2DatasetImpl::Read(const uint8_t* Data, size_t& Pos, size_t End) {
   if (datasetEnd > End) return false;
   // Every descriptor takes 7 bytes and every cell at least one, so counts
   // that do not fit the body are refused before anything is sized from them.
+  // Rows without fields take no bytes at all; the writer never makes them,
+  // and a reader walking them would walk up to 2^31 empty rows.
   const size_t body = static_cast<size_t>(bodyLength);
   const size_t cellCount = static_cast<size_t>(fieldCount) * static_cast<size_t>(rowCount);
   if (static_cast<size_t>(fieldCount) > body / kDescriptorFixedBytes || cellCount > body) return false;
+  if (fieldCount == 0 && rowCount > 0) return false;
 
   FName.assign(reinterpret_cast<const char*>(Data + Pos), nameEnd - Pos);
   FFieldCount = fieldCount;
@@ -297,18 +300,20 @@ void TBiz2DatasetImpl::LoadRow() {
   for (int32_t f = 0; f < FFieldCount; ++f) {
     TBiz2FieldImpl& field = *FFields[f];
     const uint8_t* cell = FData + FCells[static_cast<size_t>(FRecNo) * FFieldCount + f];
-    const std::string text = field.GetType() == 'R' ? std::string() : std::string(reinterpret_cast<const char*>(cell));
+    // Text cells end with the NUL the parse found; raw and one-character
+    // cells need not hold one.
+    auto text = [cell] { return std::string(reinterpret_cast<const char*>(cell)); };
     switch (field.GetType()) {
       case 'I': {
         int64_t v = 0;
-        if (!TryStrToInt64(text, v)) v = 0;
+        if (!TryStrToInt64(text(), v)) v = 0;
         if (v > std::numeric_limits<int32_t>::max()) v -= 4294967296LL;
         field.Assign(TBizVariant(v));
         break;
       }
       case 'F': {
         double v = 0;
-        if (!TryStrToFloat(text, v)) v = 0;
+        if (!TryStrToFloat(text(), v)) v = 0;
         field.Assign(TBizVariant(Currency::FromDouble(v)));
         break;
       }
@@ -318,7 +323,7 @@ void TBiz2DatasetImpl::LoadRow() {
         field.Assign(n == 0 ? TBizVariant::Null() : TBizVariant(std::vector<uint8_t>(cell + 4, cell + 4 + n)));
         break;
       }
-      default: field.Assign(TBizVariant(text)); break;
+      default: field.Assign(TBizVariant(text())); break;
     }
   }
 }

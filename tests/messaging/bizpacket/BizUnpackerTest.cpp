@@ -98,6 +98,7 @@ TEST(BizUnpacker, CellsConvertByFieldType) {
       {"61 00 46 00000018 02", "'2.50' 00", TBizVariant(Currency{25000})},
       {"61 00 53 00000004 00", "'txt' 00", TBizVariant("txt")},
       {"61 00 43 00000001 00", "'Q' 00", TBizVariant("Q")},
+      {"61 00 43 00000001 00", "'QZ'", TBizVariant("Q")},  // no NUL to find at the packet's end
       {"61 00 52 00000004 00", "00000000 00", TBizVariant::Null()},
       {"61 00 52 00000004 00", "00000003 00 FF 01 00", TBizVariant(std::vector<uint8_t>{0, 0xFF, 1})},
   };
@@ -201,6 +202,7 @@ TEST(BizUnpacker, DamageEndsTheParseAndKeepsWhatCameBefore) {
       {"field count beyond the body", "'b' 00  7FFFFFFF 00000001 0000000A 00000000  61 00 49 00000014 00 '2' 00"},
       {"row count beyond the body", "'b' 00  00000001 7FFFFFFF 0000000A 00000000  61 00 49 00000014 00 '2' 00"},
       {"negative row count", "'b' 00  00000000 FFFFFFFF 00000000 00000000"},
+      {"rows without fields", "'b' 00  00000000 7FFFFFFF 00000000 00000000"},
       {"negative body length", "'b' 00  00000000 00000000 FFFFFFF0 00000000"},
   };
   for (const auto& c : cases) {
