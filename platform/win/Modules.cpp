@@ -1,5 +1,6 @@
 // Modules: "x.dll" is libx.so in the module folder and nowhere else; exports
 // by name or by ordinal; the host executable's path and folder.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -65,6 +67,18 @@ std::string BaseName(const std::string& name) {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Module names compare without regard to case, as on Windows: the exact name
+// first, else the first entry of the folder that matches it without case.
+std::string FileInFolder(const std::string& folder, const std::string& file) {
+  if (access((folder + file).c_str(), F_OK) == 0) return folder + file;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return std::string();
+  const std::string wanted = Lower(file);
+  while (dirent* entry = readdir(dir.get()))
+    if (Lower(entry->d_name) == wanted) return folder + entry->d_name;
+  return std::string();
 }
 
 void* MainProgram() {
@@ -128,8 +142,8 @@ HMODULE LoadLibrary(const char* name) {
     }
   }
   // Opened without the lock: the module's initialisers may load modules too.
-  const std::string path = GetModuleFolder() + "lib" + base + ".so";
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string path = FileInFolder(GetModuleFolder(), "lib" + base + ".so");
+  void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

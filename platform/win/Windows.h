@@ -429,7 +429,9 @@ BOOL UnmapViewOfFile(const void* view);
 
 // --- Modules ----------------------------------------------------------------
 
-// "x.dll" is the file libx.so in the module folder; no other place is searched.
+// "x.dll" is the file libx.so in the module folder; no other place is searched
+// and a name with a folder is refused. Names compare without regard to case
+// (the exact file name is tried first).
 HMODULE LoadLibrary(const char* name);
 BOOL FreeLibrary(HMODULE module);
 // nullptr: the main program. Otherwise a module already loaded with LoadLibrary.

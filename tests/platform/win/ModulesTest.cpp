@@ -36,6 +36,18 @@ TEST(Modules, LoadsLibFromTheModuleFolderAndFindsExportsByNameAndOrdinal) {
   EXPECT_EQ(GetModuleHandle(kModule), nullptr);
 }
 
+TEST(Modules, NamesCompareWithoutCaseAndLoadsAreCounted) {
+  HMODULE first = LoadLibrary("KxWinTestMod.DLL");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(LoadLibrary("kxwintestmod"), first);
+  EXPECT_EQ(GetModuleHandle("KXWINTESTMOD.dll"), first);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandle(kModule), first);  // one load is left
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandle(kModule), nullptr);
+  EXPECT_FALSE(FreeLibrary(first));
+}
+
 TEST(Modules, NamesWithAFolderOrOutsideTheModuleFolderAreNotLoaded) {
   const std::string folder = GetModuleFolder();
   const std::string refused[] = {"../kxwintestmod.dll", "/tmp/kxwintestmod.dll", "sub\\kxwintestmod.dll",
