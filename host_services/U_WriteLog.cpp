@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "host_services/OrderList.h"
@@ -513,12 +514,12 @@ TKxWriteLog::TKxWriteLog(const std::string& Name, const std::string& Dir, double
 
 TKxWriteLog::~TKxWriteLog() { TWriterRegistry::Instance().Release(FWriter); }
 
-void TKxWriteLog::AddLog(const std::string& Text, const std::string& SubName, int32_t Level,
+void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t Level,
                          const std::string& MaskList) {
   if (Level > FLogLevel) return;
   auto message = std::make_unique<TLogMessage>();
   message->SubName = Trim(SubName);
-  message->Text = Text;  // trimmed by the writer, after masking
+  message->Text = std::move(Text);  // trimmed by the writer, after masking
   message->Level = Level;
   message->Time = ProcessClock().LocalMillis();
   message->ThreadId = GetCurrentThreadId();

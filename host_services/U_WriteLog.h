@@ -28,7 +28,7 @@ class TKxWriteLog {
   // raises for a file problem. Text and SubName are trimmed. MaskList names
   // comma-separated columns of a text table packet held in Text whose values
   // are written as "*".
-  void AddLog(const std::string& Text, const std::string& SubName = "", int32_t Level = 0,
+  void AddLog(std::string Text, const std::string& SubName = "", int32_t Level = 0,
               const std::string& MaskList = "");
 
   const std::string& Dir() const { return FDir; }  // ends with "/"

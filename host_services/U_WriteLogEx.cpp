@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host_services/OrderList.h"
@@ -363,14 +364,14 @@ TkxWriteLogEx::~TkxWriteLogEx() {
   FDispatcher.reset();
 }
 
-void TkxWriteLogEx::AddLog(const std::string& Text, const std::string& SubName, int32_t Level) {
+void TkxWriteLogEx::AddLog(std::string Text, const std::string& SubName, int32_t Level) {
   if (FClosing.load()) return;
   const int32_t level = std::max(Level, 0);
   const int32_t limit = FLogLevel.load(std::memory_order_relaxed);
   if (level > limit) return;
   auto message = std::make_unique<TLogMessage>();
   message->SubName = SubName;
-  message->Text = Text;
+  message->Text = std::move(Text);
   message->Level = level;
   message->Time = ProcessClock().LocalMillis();
   message->LevelAtQueue = limit;

@@ -31,7 +31,7 @@ class TkxWriteLogEx {
 
   // Queues one line, stored untrimmed, when Level (negative counts as 0) is
   // at most LogLevel(); returns at once; ignored once destruction has begun.
-  void AddLog(const std::string& Text, const std::string& SubName = "", int32_t Level = 0);
+  void AddLog(std::string Text, const std::string& SubName = "", int32_t Level = 0);
 
   const std::string& Dir() const { return FDir; }  // ends with "/"
   const std::string& Name() const { return FName; }
