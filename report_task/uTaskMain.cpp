@@ -1,0 +1,825 @@
+#include "report_task/uTaskMain.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "host_services/TuxedoService.h"
+#include "host_services/U_TranConfig.h"
+#include "host_services/U_WriteLog.h"
+#include "host_services/kxTranCommon.h"
+#include "host_services/uConnectionString.h"
+#include "host_services/uKxPack.h"
+#include "platform/data/ADODB.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "report_task/uEntrustAnalysisInfo.h"
+#include "report_task/uFrmMonitor.h"
+#include "report_task/uRecordDeclare.h"
+#include "report_task/uSQL.h"
+
+namespace {
+
+constexpr int kMaxBookCopies = 100000;
+constexpr int kReloadEveryCycles = 10;
+constexpr int kGraceSeconds = 60;
+constexpr int kDealAgeMargin = 5;
+constexpr const char* kReportProc = "sp_update_pelqvobreportdetail";
+
+// Leaves a critical section on every path.
+class TLockScope {
+ public:
+  explicit TLockScope(TCriticalSection& lock) : FLock(lock) { FLock.Enter(); }
+  ~TLockScope() { FLock.Leave(); }
+  TLockScope(const TLockScope&) = delete;
+  TLockScope& operator=(const TLockScope&) = delete;
+
+ private:
+  TCriticalSection& FLock;
+};
+
+bool IsBuyDirection(const std::string& direction) { return direction == "1" || direction == "01"; }
+bool IsSaleDirection(const std::string& direction) { return direction == "2" || direction == "02"; }
+
+// Statuses whose orders do not rest in the book: not yet reported, being
+// reported, waiting for cancellation, and failed.
+bool IsNotResting(const std::string& status) {
+  return status == "1" || status == "2" || status == "3" || status == "5";
+}
+
+// Frees the objects of a list, first entry first, and empties it.
+template <class T>
+void FreeObjects(TStringList& list) {
+  for (int i = 0; i < list.Count(); ++i) {
+    delete static_cast<T*>(list.Objects(i));
+    list.PutObject(i, nullptr);
+  }
+  list.Clear();
+}
+
+std::unique_ptr<TStringList> NewCaseSensitiveList() {
+  auto list = std::make_unique<TStringList>();
+  list->CaseSensitive = true;
+  return list;
+}
+
+}  // namespace
+
+// --- Construction -------------------------------------------------------------
+
+TTaskMain::TTaskMain(TComponent* AOwner) : TWinControl(AOwner) {
+  InitTask();
+  LoadCollectInterval();
+}
+
+void TTaskMain::InitTask() {
+  SetParentWindow(Application->Handle());
+  FTaskLog = std::make_unique<TKxWriteLog>("PelqvobReportLog", "", 100);
+  FTaskConnection = std::make_unique<TADOConnection>(nullptr);
+  FTaskConnection->LoginPrompt = false;
+  FTaskConnection->SetConnectionString(GetConnectionString());
+  FTaskConnection->KeepConnection = true;
+  FTaskQuery = std::make_unique<TADOQuery>(nullptr);
+  FTaskQuery->SetConnection(FTaskConnection.get());
+  FStoredProc = std::make_unique<TADOStoredProc>(nullptr);
+  FStoredProc->SetConnection(FTaskConnection.get());
+  FCombiList = NewCaseSensitiveList();
+  FBaseInfoList = NewCaseSensitiveList();
+  FReportList = NewCaseSensitiveList();
+  FEntrustInfoList = std::make_unique<TStringList>();
+  FAnalysisList = NewCaseSensitiveList();
+  FRealDealInfoList = std::make_unique<TStringList>();
+  for (auto& list : FEntrustFilterLists) list = std::make_unique<TStringList>();
+  for (auto& list : FDealFilterLists) list = std::make_unique<TStringList>();
+  BindFilterLists();
+  InitDate = 0;
+  FCycleCount = 0;
+  FStopFlag = 0;
+}
+
+void TTaskMain::BindFilterLists() {
+  TStrings** entrust[] = {&FEntrustFilterRec.report_code,       &FEntrustFilterRec.zared_seat,
+                          &FEntrustFilterRec.stockholder_id,    &FEntrustFilterRec.combi_id,
+                          &FEntrustFilterRec.entrust_price_type, &FEntrustFilterRec.entrust_launch_type,
+                          &FEntrustFilterRec.asset_id,          &FEntrustFilterRec.operator_no,
+                          &FEntrustFilterRec.busin_class,       &FEntrustFilterRec.invest_type,
+                          &FEntrustFilterRec.fund_id,           &FEntrustFilterRec.entrust_flag};
+  for (size_t i = 0; i < FEntrustFilterLists.size(); ++i) *entrust[i] = FEntrustFilterLists[i].get();
+  TStrings** deal[] = {&FDealFilterRec.report_code, &FDealFilterRec.zared_seat, &FDealFilterRec.stockholder_id,
+                       &FDealFilterRec.combi_id,    &FDealFilterRec.asset_id,   &FDealFilterRec.fund_id,
+                       &FDealFilterRec.busin_class};
+  for (size_t i = 0; i < FDealFilterLists.size(); ++i) *deal[i] = FDealFilterLists[i].get();
+  FEntrustFilterRec.AllMode = false;
+}
+
+void TTaskMain::LoadCollectInterval() {
+  const std::string value = Tran_GetConfig("pelqvobreporttask", "collectinterval", "1", FTaskLog.get(), FTaskQuery.get());
+  FInterval = StrToInt(value);
+}
+
+TTaskMain::~TTaskMain() {
+  FTaskQuery.reset();
+  FTaskConnection.reset();
+  if (FStoredProc) FStoredProc->Close();
+  FStoredProc.reset();
+  ClearReportList();
+  FReportList.reset();
+  ClearBaseInfoList();
+  FBaseInfoList.reset();
+  ClearEntrustInfoList();
+  FEntrustInfoList.reset();
+  ClearRealDealInfoList();
+  FRealDealInfoList.reset();
+  ClearAnalysisList();
+  FAnalysisList.reset();
+  FTaskLog.reset();
+  FEntrustMainPush.reset();
+  FCombiList.reset();
+}
+
+// --- Host messages --------------------------------------------------------------
+
+void TTaskMain::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_TASK_STOP) {
+    WMTaskStop(Message);
+    return;
+  }
+  TWinControl::Dispatch(Message);
+}
+
+void TTaskMain::WMTaskStop(TMessage& Message) {
+  FStopFlag = 1;
+  Message.Result = TASK_STOP_ANSWER;
+}
+
+void TTaskMain::ReportToHost(int Level, const std::string& Text) {
+  Log(Text);
+  SendHostWindowText(FHostInfo, Level, Text);
+}
+
+void TTaskMain::Log(const std::string& Text) { FTaskLog->AddLog(Text); }
+
+// --- Statements -------------------------------------------------------------------
+
+bool TTaskMain::ExecuteSQL(const std::string& SQL, bool LogSuccess, const std::string& Caption) {
+  TLockScope lock(FQueryLock);
+  const std::string ok = Caption + ",SQL执行成功：" + SQL;
+  const std::string failed = Caption + ",SQL执行失败：" + SQL;
+  try {
+    FTaskQuery->Close();
+    FTaskQuery->SQL().Clear();
+    FTaskQuery->SQL().SetText(SQL);
+    FTaskQuery->ExecSQL();
+  } catch (const std::exception&) {
+    Log(failed);
+    SendHostWindowText(FHostInfo, kNotifyError, "sql执行出错，请查看日志");
+    return false;
+  }
+  if (LogSuccess) Log(ok);
+  return true;
+}
+
+bool TTaskMain::OpenSQL(const std::string& SQL, bool LogSuccess, const std::string& Caption) {
+  TLockScope lock(FQueryLock);
+  const std::string ok = Caption + ",SQL查询成功：" + SQL;
+  const std::string failed = Caption + ",SQL查询失败：" + SQL;
+  try {
+    FTaskQuery->Close();
+    FTaskQuery->SQL().Clear();
+    FTaskQuery->SQL().SetText(SQL);
+    FTaskQuery->Open();
+  } catch (const std::exception& e) {
+    Log(failed);
+    ReportToHost(kNotifyError, std::string("sql查询出错，错误信息：") + e.what());
+    return false;
+  }
+  if (LogSuccess) Log(ok);
+  return true;
+}
+
+// --- Start-up -------------------------------------------------------------------------
+
+bool TTaskMain::LoadInitDate() {
+  if (!OpenSQL(GetInitDateSQL(), false, "")) {
+    ReportToHost(kNotifyError, "获取系统初始化日期失败，任务停止");
+    return false;
+  }
+  InitDate = FTaskQuery->IsEmpty() ? 0 : FTaskQuery->FieldByName("l_init_date").AsInteger();
+  return true;
+}
+
+bool TTaskMain::LoadSysParameters() {
+  FMaxSpread = GetSysParameter(70114, Variant(Currency::FromDouble(200.0))).AsFloat();
+  FMinQuantity = GetSysParameter(70115, Variant(int32_t{1000})).AsInteger();
+  FContinuousRatio = GetSysParameter(70117, Variant(int32_t{2})).AsFloat() / 1000000;
+  FAuctionRatio = GetSysParameter(70118, Variant(int32_t{3})).AsFloat() / 1000000;
+  Log("系统参数：最大买卖价差=" + FloatToStr(FMaxSpread) + ",最小挂单数量=" + IntToStr(FMinQuantity) +
+      ",连续竞价最大比例=" + FloatToStr(FContinuousRatio) + ",集合竞价最大比例=" + FloatToStr(FAuctionRatio));
+  return true;
+}
+
+bool TTaskMain::InitReportDetailTable() {
+  return ExecuteSQL(GetInitReportDetailSQL(""), true, "初始化数据库表");
+}
+
+bool TTaskMain::LoadCombiList() {
+  if (!OpenSQL(GetCombiSQL(), true, "获取组合信息")) return false;
+  try {
+    for (FTaskQuery->First(); !FTaskQuery->Eof(); FTaskQuery->Next()) {
+      const std::string id = FTaskQuery->FieldByName("l_marketcombi_id").AsString();
+      if (FCombiList->IndexOf(id) < 0) FCombiList->Add(id);
+    }
+  } catch (const std::exception&) {
+    ReportToHost(kNotifyError, "初始化组合列表失败");
+    return false;
+  }
+  return true;
+}
+
+bool TTaskMain::LoadBaseInfoList() {
+  TLockScope lock(FBaseInfoLock);
+  if (!OpenSQL(GetBaseInfoSQL(), true, "获取股转精选层基础信息")) return false;
+  ClearBaseInfoList();
+  try {
+    for (FTaskQuery->First(); !FTaskQuery->Eof(); FTaskQuery->Next()) {
+      const std::string key =
+          FTaskQuery->FieldByName("vc_report_code").AsString() + FTaskQuery->FieldByName("c_market_no").AsString();
+      if (FBaseInfoIndex.count(key)) continue;
+      auto record = std::make_unique<TBaseInfoRecord>();
+      record->vc_inter_code = FTaskQuery->FieldByName("vc_inter_code").AsString();
+      record->vc_report_code = FTaskQuery->FieldByName("vc_report_code").AsString();
+      record->c_market_no = FTaskQuery->FieldByName("c_market_no").AsString();
+      record->c_stop_flag = FTaskQuery->FieldByName("c_stop_flag").AsString();
+      record->L_MARKETCOMBI_ID = FTaskQuery->FieldByName("L_MARKETCOMBI_ID").AsInteger();
+      record->c_open_quoted_flag = FTaskQuery->FieldByName("c_open_quoted_flag").AsInteger();
+      record->l_unentrust_time = FTaskQuery->FieldByName("l_unentrust_time").AsInteger();
+      record->l_min_quantity = FMinQuantity;
+      record->en_max_spread = FMaxSpread;
+      record->en_continuous_ratio = FContinuousRatio;
+      record->en_auction_ratio = FAuctionRatio;
+      FBaseInfoIndex[key] = record.get();
+      FBaseInfoList->AddObject(key, record.release());
+    }
+  } catch (const std::exception&) {
+    ReportToHost(kNotifyError, "初始化股转精选层信息列表失败");
+    return false;
+  }
+  return true;
+}
+
+bool TTaskMain::InitMsgPush() {
+  for (int i = 0; i < FCombiList->Count(); ++i) {
+    FEntrustFilterRec.combi_id->Add(FCombiList->Strings(i));
+    FDealFilterRec.combi_id->Add(FCombiList->Strings(i));
+  }
+  FEntrustFilterRec.AllMode = false;
+  FEntrustMainPush = std::make_unique<TEntrustMainPush>(nullptr, MsgFilterRecord{"j", ""});
+  FEntrustMainPush->SetEntrustFilter(FEntrustFilterRec);
+  FEntrustMainPush->SetDealFilter(FDealFilterRec);
+  FEntrustMainPush->SetMaxCount(kMaxBookCopies, kMaxBookCopies);
+  // The push subscriptions are not part of this build: the book lives on its
+  // database loads, the first one here and then every tenth cycle.
+  try {
+    FEntrustMainPush->InitEntAndDealBySQL();
+  } catch (const std::exception& e) {
+    Log(std::string("[TTaskMain.InitMsgPush]") + e.what());
+  }
+  return true;
+}
+
+void TTaskMain::LoadMarketTime() {
+  if (!OpenSQL(GetMarketTimeSQL(), true, "查询交易时间")) return;
+  if (FTaskQuery->IsEmpty()) {
+    Log("查询交易时间结果集数据为0，请查看日志");
+    return;
+  }
+  FTaskQuery->First();
+  FMarketTime.l_morning_open_time = FTaskQuery->FieldByName("l_morning_open_time").AsInteger();
+  FMarketTime.l_morning_close_time = FTaskQuery->FieldByName("l_morning_close_time").AsInteger();
+  FMarketTime.l_afternoon_open_time = FTaskQuery->FieldByName("l_afternoon_open_time").AsInteger();
+  FMarketTime.l_afternoon_close_time = FTaskQuery->FieldByName("l_afternoon_close_time").AsInteger();
+  Log("quarnel FMarketTime.l_morning_open_time = " + IntToStr(FMarketTime.l_morning_open_time));
+  Log("quarnel FMarketTime.l_morning_close_time = " + IntToStr(FMarketTime.l_morning_close_time));
+  Log("quarnel FMarketTime.l_afternoon_open_time = " + IntToStr(FMarketTime.l_afternoon_open_time));
+  Log("quarnel FMarketTime.l_afternoon_close_time = " + IntToStr(FMarketTime.l_afternoon_close_time));
+}
+
+bool TTaskMain::StartUp() {
+  Log("---------股转精选层做市报表统计任务启动，开始执行------");
+  if (!LoadInitDate() || !LoadSysParameters() || !InitReportDetailTable() || !LoadCombiList() ||
+      !LoadBaseInfoList() || !InitMsgPush())
+    return false;
+  Log("---------股转精选层做市报表统计任务启动，开始执行------11");
+  LoadMarketTime();
+  return true;
+}
+
+// --- Loop -------------------------------------------------------------------------------
+
+void TTaskMain::Run() {
+  if (!StartUp()) return;
+  int64_t cycleStart = ProcessClock().LocalMillis();
+  while (FStopFlag == 0) {
+    const int64_t elapsed = std::llabs(ProcessClock().LocalMillis() - cycleStart);
+    const int64_t wait = static_cast<int64_t>(FInterval) * 1000 - elapsed;
+    if (wait > 0) Sleep(static_cast<DWORD>(wait));
+    cycleStart = ProcessClock().LocalMillis();
+    const DWORD tick = GetTickCount();
+    try {
+      DoProcess();
+    } catch (const std::exception& e) {
+      Log(std::string("[DoProcess]e.message = ") + e.what());
+      SendHostWindowText(FHostInfo, kNotifyError, std::string("采集运行报错:") + e.what());
+    }
+    if (FMonitor) FMonitor->UpdateCounts(*FReportList);
+    Log("NEEQ DoProcess time cost = " + IntToStr(static_cast<int64_t>(GetTickCount() - tick)));
+  }
+}
+
+bool TTaskMain::DoProcess() {
+  if (!IsTradingTime()) return true;
+  using TStep = bool (TTaskMain::*)();
+  const struct {
+    TStep Step;
+    const char* Label;
+  } steps[] = {
+      {&TTaskMain::GetHq, "NEEQ SetHq cost = "},
+      {&TTaskMain::InitReportList, "NEEQ init report list cost = "},
+      {&TTaskMain::SetEntrustList, "NEEQ SetEntrustList cost = "},
+      {&TTaskMain::FeedAnalysisList, "NEEQ SetAnalysisList cost = "},
+      {&TTaskMain::SetReportInfoList, "NEEQ SetReportInfoList cost = "},
+      {&TTaskMain::SetTodayQuotedAmount, "NEEQ SetTodayQuotedAmount cost = "},
+      {&TTaskMain::UpdateWhenContinueTime, "NEEQ UpdateWhenContinueTime cost = "},
+  };
+  for (const auto& step : steps) {
+    const DWORD tick = GetTickCount();
+    if (!(this->*step.Step)()) return false;
+    Log(step.Label + IntToStr(static_cast<int64_t>(GetTickCount() - tick)));
+  }
+  return true;
+}
+
+// --- Trading time -------------------------------------------------------------------------
+
+bool TTaskMain::IsTradingTime() {
+  RefreshNowTime();
+  if (IsWithinTradingHours(FMarketTime, FNowTime)) return true;
+  ReportToHost(kNotifyInfo, "当前时间为非交易时间，任务结束");
+  return false;
+}
+
+void TTaskMain::RefreshNowTime() { FNowTime = QueryDbTime(); }
+
+int TTaskMain::QueryDbTime() {
+  if (!OpenSQL(GetNowTimeSQL(), false, "查询当前时间")) return 0;
+  if (FTaskQuery->IsEmpty()) return 0;
+  return FTaskQuery->FieldByName("time_now").AsInteger();
+}
+
+int TTaskMain::GetZaredPhase() const { return ZaredPhaseOf(FNowTime); }
+
+// --- Quotes -------------------------------------------------------------------------------
+
+bool TTaskMain::GetHq() {
+  TLockScope lock(FBaseInfoLock);
+  auto service = std::make_unique<TTuxedoService>(nullptr);
+  try {
+    service->Connect();
+  } catch (const std::exception& e) {
+    ReportToHost(kNotifyError, std::string("tuxedo 初始化失败！失败原因：") + e.what());
+    return false;
+  }
+  auto pack = std::make_unique<TKxPack>(nullptr);
+  pack->AddField("c_market_no");
+  pack->AddField("vc_report_code");
+  for (int i = 0; i < FBaseInfoList->Count(); ++i) {
+    const auto* base = static_cast<const TBaseInfoRecord*>(FBaseInfoList->Objects(i));
+    pack->AddRow();
+    pack->SetValue(0, base->c_market_no);
+    pack->SetValue(1, base->vc_report_code);
+  }
+  const std::string input = pack->GetPackStr();
+  std::string output;
+  if (service->CallService("HQTRAN_BATCH", input, output, 0) < 0) {
+    ReportToHost(kNotifyError, "调用批量行情服务【HQTRAN_BATCH】失败！in=" + input + ",out=" + output);
+    return false;
+  }
+  pack->ResetUnpack();
+  pack->SetUnpackStr(output);
+  pack->First();
+  while (!pack->IsEof()) {
+    std::string reportCode, marketNo, stopFlag;
+    pack->GetValue(pack->FindField("vc_report_code"), reportCode);
+    pack->GetValue(pack->FindField("c_market_no"), marketNo);
+    auto found = FBaseInfoIndex.find(reportCode + marketNo);
+    if (found == FBaseInfoIndex.end()) {
+      ReportToHost(kNotifyError, "[TLarvoMain.GetHq] 获取行情错误！");
+      pack->Next();
+      continue;
+    }
+    TBaseInfoRecord& base = *found->second;
+    pack->GetValue(pack->FindField("c_stop_flag"), stopFlag);
+    base.c_stop_flag = stopFlag;
+    pack->GetValueTo(pack->FindField("en_uplimited_price"), &base.en_uplimited_price);
+    pack->GetValueTo(pack->FindField("en_downlimited_price"), &base.en_downlimited_price);
+    pack->GetValueTo(pack->FindField("en_last_price"), &base.en_last_price);
+    pack->GetValueTo(pack->FindField("en_buyprice1"), &base.en_buyprice1);
+    pack->GetValueTo(pack->FindField("en_saleprice1"), &base.en_saleprice1);
+    pack->Next();
+  }
+  return true;
+}
+
+// --- Analysis objects and the book snapshot ---------------------------------------------------
+
+TEntrustAnalysisInfo& TTaskMain::AnalysisFor(const std::string& InterCode) {
+  auto found = FAnalysisIndex.find(InterCode);
+  if (found != FAnalysisIndex.end()) return *found->second;
+  auto analysis = std::make_unique<TEntrustAnalysisInfo>();
+  TEntrustAnalysisInfo* result = analysis.get();
+  FAnalysisList->AddObject(InterCode, analysis.release());
+  FAnalysisIndex[InterCode] = result;
+  return *result;
+}
+
+bool TTaskMain::InitReportList() {
+  try {
+    TLockScope lock(FBaseInfoLock);
+    const int phase = GetZaredPhase();
+    for (int i = 0; i < FBaseInfoList->Count(); ++i) {
+      const auto& base = *static_cast<const TBaseInfoRecord*>(FBaseInfoList->Objects(i));
+      AnalysisFor(base.vc_inter_code).SetBaseInfo(base, phase);
+    }
+    Log("init count = " + IntToStr(FBaseInfoList->Count()));
+  } catch (const std::exception&) {
+    ReportToHost(kNotifyError, "初始化报表信息列表失败");
+    return false;
+  }
+  return true;
+}
+
+bool TTaskMain::SetEntrustList() {
+  ClearEntrustInfoList();
+  ClearRealDealInfoList();
+  if (FCycleCount == kReloadEveryCycles) {
+    FCycleCount = 0;
+    FEntrustMainPush->RefreshEntAndDeal();
+  }
+  FEntrustMainPush->GetEntrustList(FEntrustInfoList.get());
+  FEntrustMainPush->GetDealList(FRealDealInfoList.get());
+  ++FCycleCount;
+  return true;
+}
+
+void TTaskMain::PrepareAnalysisList() {
+  for (int i = 0; i < FAnalysisList->Count(); ++i)
+    static_cast<TEntrustAnalysisInfo*>(FAnalysisList->Objects(i))->ClearLists();
+}
+
+bool TTaskMain::FeedAnalysisList() {
+  PrepareAnalysisList();
+  return SetAnalysisList();
+}
+
+bool TTaskMain::SetAnalysisList() {
+  try {
+    const DWORD tick = GetTickCount();
+    Log("NEEQ FEntrustInfoList.Count = " + IntToStr(FEntrustInfoList->Count()));
+    Log("NEEQ FRealDealInfoList.Count = " + IntToStr(FRealDealInfoList->Count()));
+    TAnalysisFeed feed;
+    feed.FindInterCode = [this](const std::string& key, std::string& interCode) {
+      TLockScope lock(FBaseInfoLock);
+      auto base = FBaseInfoIndex.find(key);
+      if (base == FBaseInfoIndex.end()) return false;
+      interCode = base->second->vc_inter_code;
+      return true;
+    };
+    feed.AnalysisFor = [this](const std::string& interCode) -> TEntrustAnalysisInfo& {
+      return AnalysisFor(interCode);
+    };
+    feed.FindReport = [this](const std::string& interCode) -> const TAddReportRecord* {
+      auto report = FReportIndex.find(interCode);
+      return report == FReportIndex.end() ? nullptr : report->second;
+    };
+    feed.Log = [this](const std::string& text) { Log(text); };
+    feed.Feed(*FEntrustInfoList, *FRealDealInfoList, FNowTime);
+    Log("NEEQ SetAnalysisList cost = " + IntToStr(static_cast<int64_t>(GetTickCount() - tick)));
+  } catch (const std::exception&) {
+    ReportToHost(kNotifyError, "设置委托分析列表出错");
+    return false;
+  }
+  return true;
+}
+
+void TAnalysisFeed::Feed(const TStringList& Orders, const TStringList& Deals, int NowTime) const {
+  // The deal copies of each order, in list order, so that every order meets
+  // only its own deals.
+  std::unordered_map<int32_t, std::vector<const TDealRecord*>> dealsByOrder;
+  dealsByOrder.reserve(static_cast<size_t>(Deals.Count()));
+  for (int i = 0; i < Deals.Count(); ++i) {
+    const auto* deal = static_cast<const TDealRecord*>(Deals.Objects(i));
+    dealsByOrder[deal->entrust_serial_no].push_back(deal);
+  }
+  const int nowSeconds = HhmmssToSeconds(NowTime);
+  std::string interCode;
+  for (int i = 0; i < Orders.Count(); ++i) {
+    const auto& order = *static_cast<const TEntrustRecord*>(Orders.Objects(i));
+    if (IsNotResting(order.EntrustStatus) || order.entrust_direction == "23") continue;
+    if (!FindInterCode(order.report_code + order.market_no, interCode)) {
+      Log("NEEQ基础信息列表(FBaseInfoList)中获取证券【" + order.report_code + "】【" + order.market_no + "】失败！");
+      continue;
+    }
+    TEntrustAnalysisInfo& analysis = AnalysisFor(interCode);
+    TTaskMain::AddRestingQuantity(analysis, order);
+
+    const TAddReportRecord* report = FindReport(analysis.InterCode());
+    if (!report) continue;
+    const int unquoted = report->l_unentrust_time;
+    if (unquoted > kGraceSeconds) continue;
+    auto deals = dealsByOrder.find(order.entrust_serial_no);
+    if (deals == dealsByOrder.end()) continue;
+    for (const TDealRecord* deal : deals->second) AddRecentDeal(analysis, order, *deal, nowSeconds, unquoted);
+  }
+}
+
+void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order,
+                                  const TDealRecord& deal, int nowSeconds, int unquoted) {
+  const int age = nowSeconds - HhmmssToSeconds(deal.deal_time);
+  if (age > unquoted + kDealAgeMargin) return;
+  const int quantity = StrToIntDef(FloatToStr(deal.deal_amount), 0);
+  if (IsBuyDirection(deal.entrust_direction))
+    analysis.AddBuyDeal(quantity, order.entrust_price);
+  else if (IsSaleDirection(deal.entrust_direction))
+    analysis.AddSaleDeal(quantity, order.entrust_price);
+}
+
+void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order) {
+  const std::string restText = FloatToStr(order.entrust_amount - order.deal_amount - order.cancel_amount);
+  int rest = 0;
+  const bool whole = TryStrToInt(restText, rest);
+  if (!whole) rest = 0;
+  if (rest <= 0 && !(order.deal_amount > 0)) return;
+  // A fractional rest cannot be added; with deals it fails the step, as the
+  // conversion of the rest does.
+  if (!whole) rest = StrToInt(restText);
+  if (IsBuyDirection(order.entrust_direction))
+    analysis.AddBuyEntrust(rest, order.entrust_price);
+  else if (IsSaleDirection(order.entrust_direction))
+    analysis.AddSaleEntrust(rest, order.entrust_price);
+}
+
+// --- Report records ---------------------------------------------------------------------------
+
+void TTaskMain::InitReportRecord(TAddReportRecord& Record, const std::string& InterCode) {
+  Record.vc_inter_code = InterCode;
+  Record.l_unentrust_time = 0;
+  Record.l_quoted_time = 0;
+  Record.l_exempt_time = 0;
+  Record.en_best_buy_price = 0;
+  Record.l_best_prebuy_amount = 0;
+  Record.en_best_sale_price = 0;
+  Record.l_best_presale_amount = 0;
+  Record.en_best_price_ratio = 0;
+  Record.c_open_quoted_flag = 0;
+  Record.c_close_quoted_flag = 0;
+  Record.l_ent_amount = 0;
+  Record.l_deal_amount = 0;
+  Record.en_time_net_price = 0;
+  Record.c_quote_now.clear();
+  Record.en_best_buy_balance = 0;
+  Record.en_best_sale_balance = 0;
+  Record.l_zared_time = 0;
+  Record.en_time_net_rate = 0;
+}
+
+void TTaskMain::CopyQuoteResult(TAddReportRecord& Record, const TBestInfoRecord& Best) {
+  Record.l_best_prebuy_amount = Best.iBestBuyAmount;
+  Record.l_best_presale_amount = Best.iBestSaleAmount;
+  Record.en_best_buy_price = Best.dBestBuyPrice;
+  Record.en_best_sale_price = Best.dBestSalePrice;
+  Record.en_best_buy_balance = Best.dBestBuyBalance;
+  Record.en_best_sale_balance = Best.dBestSaleBalance;
+  Record.en_best_price_ratio = Best.dBestIntervalRate;
+}
+
+namespace {
+
+void ClearTimes(TAddReportRecord& Record) {
+  Record.l_unentrust_time = 0;
+  Record.l_quoted_time = 0;
+  Record.l_exempt_time = 0;
+  Record.l_zared_time = 0;
+  Record.en_time_net_price = 0;
+  Record.en_time_net_rate = 0;
+}
+
+}  // namespace
+
+void TTaskMain::UpdateOpenAuction(TAddReportRecord& Record, int interval, bool Met) {
+  const int unquoted = Record.l_unentrust_time;
+  ClearTimes(Record);
+  Record.c_open_quoted_flag = Met ? 1 : 0;
+  Record.l_unentrust_time = Met ? 0 : unquoted + interval;
+}
+
+void TTaskMain::UpdateContinuous(TAddReportRecord& Record, int interval, bool Met, bool GraceFlag,
+                                 double GraceSpread, double GraceRate, const TBestInfoRecord& Best) {
+  if (Met) {
+    Record.l_unentrust_time = 0;
+    Record.l_quoted_time = interval;
+    Record.en_time_net_price = interval * Best.dBestInterval;
+    Record.en_time_net_rate = interval * Best.dBestIntervalCalRate;
+  } else {
+    Record.l_unentrust_time += interval;
+    if (Record.l_unentrust_time <= kGraceSeconds && GraceFlag) {
+      Record.l_quoted_time = interval;
+      Record.en_time_net_price = interval * GraceSpread;
+      Record.en_time_net_rate = interval * GraceRate;
+    } else {
+      Record.l_quoted_time = 0;
+      Record.en_time_net_price = 0;
+      Record.en_time_net_rate = 0;
+    }
+  }
+  Record.l_exempt_time = 0;
+  Record.l_zared_time = interval;
+}
+
+void TTaskMain::UpdateCloseAuction(TAddReportRecord& Record, int /*interval*/, bool Met) {
+  ClearTimes(Record);
+  Record.c_close_quoted_flag = Met ? 1 : 0;
+}
+
+void TTaskMain::UpdateSuspended(TAddReportRecord& Record, int interval) {
+  Record.l_unentrust_time = 0;
+  Record.l_quoted_time = 0;
+  Record.en_time_net_price = 0;
+  Record.en_time_net_rate = 0;
+  Record.l_zared_time = interval;
+  Record.l_exempt_time = interval;
+}
+
+void TTaskMain::UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool Exempt, int interval,
+                                     bool Met, const TBestInfoRecord& BestWithDeals, bool MetWithDeals,
+                                     const TBestInfoRecord& BestResting) {
+  const bool grace = MetWithDeals && !Met;
+  switch (Phase) {
+    case kPhaseOpenAuction:
+      if (Exempt) {
+        ClearTimes(Record);
+        Record.c_quote_now = "1";
+        Record.c_open_quoted_flag = 1;
+      } else {
+        UpdateOpenAuction(Record, interval, Met);
+      }
+      break;
+    case kPhaseContinuous:
+      if (Exempt) {
+        UpdateSuspended(Record, interval);
+        Record.c_quote_now = "1";
+      } else {
+        UpdateContinuous(Record, interval, Met, grace, grace ? BestWithDeals.dBestInterval : 0,
+                         grace ? BestWithDeals.dBestIntervalCalRate : 0, BestResting);
+      }
+      break;
+    case kPhaseCloseAuction:
+      if (Exempt) {
+        ClearTimes(Record);
+        Record.c_quote_now = "1";
+        Record.c_close_quoted_flag = 1;
+      } else {
+        UpdateCloseAuction(Record, interval, Met);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool TTaskMain::SetReportInfoList() {
+  bool result = true;
+  try {
+    for (int i = 0; i < FAnalysisList->Count(); ++i) {
+      auto& analysis = *static_cast<TEntrustAnalysisInfo*>(FAnalysisList->Objects(i));
+      TAddReportRecord* record = nullptr;
+      auto found = FReportIndex.find(analysis.InterCode());
+      if (found != FReportIndex.end()) {
+        record = found->second;
+      } else {
+        auto created = std::make_unique<TAddReportRecord>();
+        InitReportRecord(*created, analysis.InterCode());
+        created->c_open_quoted_flag = analysis.OpenQuotedFlag();
+        record = created.get();
+        FReportList->AddObject(analysis.InterCode(), created.release());
+        FReportIndex[analysis.InterCode()] = record;
+      }
+      const TBaseInfoRecord* base = nullptr;
+      {
+        TLockScope lock(FBaseInfoLock);
+        auto baseFound = FBaseInfoIndex.find(analysis.ReportCode() + analysis.MarketNo());
+        if (baseFound != FBaseInfoIndex.end()) base = baseFound->second;
+      }
+      if (!base) {
+        Log("[TTaskMain.SetReportInfoList]添加回报信息时，未找到基础信息 " + analysis.ReportCode() + analysis.MarketNo());
+        result = false;
+        continue;
+      }
+      TBestInfoRecord withDeals, resting;
+      const bool metWithDeals = analysis.AnalyseBestQuote(withDeals, *record, 1);
+      const bool met = analysis.AnalyseBestQuote(resting, *record, 0);
+      CopyQuoteResult(*record, resting);
+      record->c_quote_now = analysis.Quote();
+      const bool exempt =
+          base->c_stop_flag == "1" || base->c_stop_flag == "3" || analysis.IsUpLimit() || analysis.IsDownLimit();
+      UpdateRecordForPhase(*record, analysis.ZaredPhase(), exempt, FInterval, met, withDeals, metWithDeals,
+                           resting);
+    }
+  } catch (const std::exception& e) {
+    Log(std::string("[TTaskMain.SetReportInfoList]添加回报信息时  ") + e.what());
+    ReportToHost(kNotifyError, "设置报表列表出错");
+    return false;
+  }
+  return result;
+}
+
+bool TTaskMain::SetTodayQuotedAmount() {
+  if (!OpenSQL(GetEntrustTotalSQL(), false, "获取NEEQ委托总量信息")) return false;
+  try {
+    for (FTaskQuery->First(); !FTaskQuery->Eof(); FTaskQuery->Next()) {
+      auto found = FReportIndex.find(FTaskQuery->FieldByName("vc_inter_code").AsString());
+      if (found == FReportIndex.end()) continue;
+      found->second->l_ent_amount = FTaskQuery->FieldByName("l_ent_amount").AsInteger();
+      found->second->l_deal_amount = FTaskQuery->FieldByName("l_deal_amount").AsInteger();
+    }
+  } catch (const std::exception&) {
+    ReportToHost(kNotifyError, "初始化NEEQ信息列表失败");
+    return false;
+  }
+  return true;
+}
+
+std::vector<TReportBatch> TTaskMain::BuildReportBatches(const TStringList& ReportList) {
+  std::vector<TReportBatch> batches;
+  for (int i = 0; i < ReportList.Count(); ++i) {
+    if (i % kReportBatchSize == 0) batches.emplace_back();
+    TReportBatch& batch = batches.back();
+    batch.Text += FormatReportRecord(*static_cast<const TAddReportRecord*>(ReportList.Objects(i)));
+    batch.Text += ";";
+    ++batch.Count;
+  }
+  return batches;
+}
+
+bool TTaskMain::UpdateWhenContinueTime() {
+  if (FReportList->Count() == 0) {
+    Log("连续竞价期间，当前所需更新的数据量为0");
+    return true;
+  }
+  const std::vector<TReportBatch> batches = BuildReportBatches(*FReportList);
+  if (FReportList->Count() < kReportBatchSize) Log("UpdateWhenContinueTime " + batches.front().Text);
+  for (const TReportBatch& batch : batches)
+    if (!CallUpdateReportProc(batch.Text, batch.Count)) return false;
+  return true;
+}
+
+bool TTaskMain::CallUpdateReportProc(const std::string& Text, int Count) {
+  auto params = std::make_unique<TStoredPocParameters>(this);
+  params->Add("@astr", ftString, pdInput, Variant(Text));
+  params->Add("@l_record_count", ftInteger, pdInput, Variant(int32_t{Count}));
+  params->Add("@l_result", ftInteger, pdOutput, Variant(int32_t{2}));
+  ExecStoredProc(FStoredProc.get(), kReportProc, params.get());
+  if (FStoredProc->Parameters().ParamByName("@l_result").Value.AsInteger() != 0) {
+    Log(std::string("执行存储过程[") + kReportProc + "]异常！" + Text + "|" + IntToStr(Count));
+    return false;
+  }
+  return true;
+}
+
+// --- Clearing -----------------------------------------------------------------------------------
+
+void TTaskMain::ClearBaseInfoList() {
+  if (!FBaseInfoList) return;
+  FreeObjects<TBaseInfoRecord>(*FBaseInfoList);
+  FBaseInfoIndex.clear();
+}
+
+void TTaskMain::ClearReportList() {
+  if (!FReportList) return;
+  FreeObjects<TAddReportRecord>(*FReportList);
+  FReportIndex.clear();
+}
+
+void TTaskMain::ClearEntrustInfoList() {
+  if (FEntrustInfoList) FreeObjects<TEntrustRecord>(*FEntrustInfoList);
+}
+
+void TTaskMain::ClearRealDealInfoList() {
+  if (FRealDealInfoList) FreeObjects<TDealRecord>(*FRealDealInfoList);
+}
+
+void TTaskMain::ClearAnalysisList() {
+  if (!FAnalysisList) return;
+  FreeObjects<TEntrustAnalysisInfo>(*FAnalysisList);
+  FAnalysisIndex.clear();
+}

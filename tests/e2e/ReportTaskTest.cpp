@@ -1,0 +1,153 @@
+// The task through its exported entry points against the SQLite host
+// database, the quote service and the book loaded from the database.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/TaskFixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kInterval = 5;
+
+// Securities of every kind the report tells apart. Allowed spread: the
+// larger of 0.01 and 2% of the best offer in continuous trading.
+class ReportTaskTest : public ::testing::Test {
+ protected:
+  ReportTaskTest() : Task(kInterval) {
+    Task.AddSecurity({"A", "830001", "0", 10.05, 10.00, 10.10, 13.00, 7.00});  // compliant
+    Task.AddOrder(1, "A", "1", 10.00, 1000);
+    Task.AddOrder(2, "A", "2", 10.10, 1000);
+    Task.AddSecurity({"W", "830002", "0", 10.00, 9.50, 10.50, 13.00, 7.00});  // too wide
+    Task.AddOrder(3, "W", "1", 9.50, 2000);
+    Task.AddOrder(4, "W", "2", 10.50, 2000);
+    Task.AddSecurity({"T", "830003", "0", 5.02, 5.00, 5.05, 6.50, 3.50});  // too thin
+    Task.AddOrder(5, "T", "1", 5.00, 500);
+    Task.AddOrder(6, "T", "2", 5.05, 500);
+    Task.AddSecurity({"S", "830004", "1", 12.00, 0, 0, 15.60, 8.40});  // suspended
+    Task.AddOrder(7, "S", "1", 11.90, 1000);
+    Task.AddSecurity({"U", "830005", "0", 13.20, 13.20, 0, 13.20, 7.10});  // at its up limit
+    Task.AddOrder(8, "U", "1", 13.20, 3000);
+    // Grace: 400 of the 1000 bought at 8.00 dealt at 09:30:03; 600 rest.
+    Task.AddSecurity({"G", "830006", "0", 8.02, 8.00, 8.05, 10.40, 5.60});
+    Task.AddOrder(9, "G", "1", 8.00, 1000, 400, "6");
+    Task.AddOrder(10, "G", "2", 8.05, 1000);
+    Task.AddDeal(1, 9, 400, 93003);
+  }
+
+  TTaskFixture Task;
+};
+
+TEST_F(ReportTaskTest, ContinuousTradingReportsEachKindOfSecurity) {
+  ASSERT_EQ(Task.Run(93000, 3), 3);  // cycles at 09:30:05, :10, :15
+  const struct {
+    const char* inter_code;
+    const char* quote_now;
+    int unentrust;
+    int total_quoted;
+    int total_exempt;
+    double buy_price;
+    double sale_price;
+    int prebuy;
+    int presale;
+  } cases[] = {
+      {"A", "1", 0, 15, 0, 10.00, 10.10, 1000, 1000},
+      {"W", "0", 15, 0, 0, 9.50, 10.50, 2000, 2000},
+      {"T", "0", 15, 0, 0, 5.00, 5.05, 500, 500},
+      {"S", "1", 0, 0, 15, 11.90, 0, 1000, 0},
+      {"U", "1", 0, 0, 15, 13.20, 0, 3000, 0},
+      // No deal is added back in the first cycle; then the 400 dealt count
+      // within the grace time: quoted in cycles 2 and 3.
+      {"G", "0", 15, 10, 0, 8.00, 8.05, 600, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inter_code);
+    auto row = Task.ReportRow(c.inter_code);
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row["c_quote_now"].AsString(), c.quote_now);
+    EXPECT_EQ(row["l_unentrust_time"].AsInteger(), c.unentrust);
+    EXPECT_EQ(row["l_total_quoted_time"].AsInteger(), c.total_quoted);
+    EXPECT_EQ(row["l_total_unused_time"].AsInteger(), c.total_exempt);
+    EXPECT_EQ(row["l_totaltrade_time"].AsInteger(), 15);
+    EXPECT_DOUBLE_EQ(row["en_best_buy_price"].AsFloat(), c.buy_price);
+    EXPECT_DOUBLE_EQ(row["en_best_sale_price"].AsFloat(), c.sale_price);
+    EXPECT_EQ(row["l_best_prebuy_amount"].AsInteger(), c.prebuy);
+    EXPECT_EQ(row["l_best_presale_amount"].AsInteger(), c.presale);
+  }
+  auto a = Task.ReportRow("A");
+  EXPECT_DOUBLE_EQ(a["en_best_price_ratio"].AsFloat(), 0.009901);
+  EXPECT_NEAR(a["en_sum_time_net_price"].AsFloat(), 15 * 0.10, 1e-9);
+  EXPECT_NEAR(a["en_sum_time_net_rate"].AsFloat(), 15 * 0.49505, 1e-6);
+  EXPECT_EQ(a["l_entrust_amount"].AsInteger(), 2000);
+  EXPECT_EQ(a["l_busin_amount"].AsInteger(), 0);
+  auto g = Task.ReportRow("G");
+  EXPECT_EQ(g["l_entrust_amount"].AsInteger(), 2000);
+  EXPECT_EQ(g["l_busin_amount"].AsInteger(), 400);
+  // Sampled 6; stopped (suspended, up limit) 2; unquoted 3; effective 1.
+  EXPECT_EQ(Task.MonitorCaptions(), (std::vector<std::string>{"6", "2", "3", "1"}));
+}
+
+TEST_F(ReportTaskTest, GraceEndsWhenSixtySecondsWithoutAQuoteHavePassed) {
+  ASSERT_EQ(Task.Run(93000, 14), 14);
+  auto g = Task.ReportRow("G");
+  // Cycles 2 to 12 count as quoted (unquoted time 10 .. 60 at the end of
+  // each); from 65 seconds on the deal no longer helps.
+  EXPECT_EQ(g["l_unentrust_time"].AsInteger(), 70);
+  EXPECT_EQ(g["l_total_quoted_time"].AsInteger(), 11 * kInterval);
+}
+
+TEST_F(ReportTaskTest, CallAuctionFlagsFollowTheLastSampledCycle) {
+  // 09:19:55 and 09:20:00 are the opening auction, then no phase.
+  ASSERT_EQ(Task.Run(91950, 3), 3);
+  const struct {
+    const char* inter_code;
+    int open_flag;
+  } opening[] = {{"A", 1}, {"W", 0}, {"T", 0}, {"S", 1}, {"U", 1}, {"G", 0}};
+  for (const auto& c : opening) {
+    auto row = Task.ReportRow(c.inter_code);
+    EXPECT_EQ(row["c_open_quoted_flag"].AsString(), IntToStr(c.open_flag)) << c.inter_code;
+    EXPECT_EQ(row["l_total_quoted_time"].AsInteger(), 0) << c.inter_code;
+    EXPECT_EQ(row["l_totaltrade_time"].AsInteger(), 0) << c.inter_code;
+  }
+}
+
+TEST_F(ReportTaskTest, ClosingAuctionSetsTheCloseFlag) {
+  // 14:56:55 continuous, 14:57:00 and 14:57:05 the closing auction.
+  ASSERT_EQ(Task.Run(145650, 3), 3);
+  const struct {
+    const char* inter_code;
+    int close_flag;
+  } closing[] = {{"A", 1}, {"W", 0}, {"T", 0}, {"S", 1}, {"U", 1}};
+  for (const auto& c : closing) {
+    auto row = Task.ReportRow(c.inter_code);
+    EXPECT_EQ(row["c_close_quoted_flag"].AsString(), IntToStr(c.close_flag)) << c.inter_code;
+    EXPECT_EQ(row["l_totaltrade_time"].AsInteger(), kInterval) << c.inter_code;
+  }
+}
+
+TEST_F(ReportTaskTest, OutsideTradingTimeTheHostIsTold) {
+  ASSERT_EQ(Task.Run(120000, 2), 2);
+  EXPECT_TRUE(Task.HasNotice(5, "当前时间为非交易时间，任务结束"));
+  auto a = Task.ReportRow("A");
+  ASSERT_FALSE(a.empty());  // the start-up inserted the day's empty rows
+  EXPECT_EQ(a["c_quote_now"].AsString(), "0");
+  EXPECT_EQ(Task.MonitorCaptions(), (std::vector<std::string>{"0", "0", "0", "0"}));
+}
+
+TEST_F(ReportTaskTest, StopDuringASleepEndsTheRunAfterOneMoreCycle) {
+  EXPECT_EQ(Task.Run(93000, 0, 2), 3);
+}
+
+TEST_F(ReportTaskTest, StopBeforeTheRunEndsItAfterTheStartUp) {
+  EXPECT_EQ(Task.RunStoppedBeforeStart(93000), 0);
+  EXPECT_FALSE(Task.ReportRow("A").empty());
+  EXPECT_EQ(Task.ReportRow("A")["l_unentrust_time"].AsInteger(), 0);
+}
+
+TEST_F(ReportTaskTest, FailedStartUpStepEndsTheRunAndTellsTheHost) {
+  Task.Db().Execute("drop table tcl_pelqvobreportdetail", {});
+  EXPECT_EQ(Task.Run(93000, 1), 0);
+  EXPECT_TRUE(Task.HasNotice(6, "sql执行出错，请查看日志"));
+}
+
+}  // namespace
+}  // namespace e2e

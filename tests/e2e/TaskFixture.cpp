@@ -1,0 +1,169 @@
+#include "tests/e2e/TaskFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "peers/host/hostdb/HostDatabase.h"
+#include "peers/host/reportproc/ReportProc.h"
+#include "platform/data/DatabaseServices.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
+#include "report_task/uFrmMonitor.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr int32_t kCombiId = 7;
+
+TDbParams Bound(std::initializer_list<Variant> values) { return TDbParams(values.begin(), values.end()); }
+
+int SecondsOf(int hhmmss) { return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100; }
+
+tuxdomain::TQuoteRow QuoteOf(const TSecurity& s) {
+  tuxdomain::TQuoteRow row;
+  row.vc_report_code = s.ReportCode;
+  row.c_market_no = "j";
+  row.c_stop_flag = s.StopFlag;
+  row.en_uplimited_price = s.UpLimit;
+  row.en_downlimited_price = s.DownLimit;
+  row.en_last_price = s.Last;
+  row.en_buyprice1 = s.Bid;
+  row.en_saleprice1 = s.Ask;
+  return row;
+}
+
+}  // namespace
+
+TTaskFixture::TTaskFixture(int IntervalSeconds) : FInterval(IntervalSeconds) {
+  char folder[] = "/tmp/kx-e2e-XXXXXX";
+  if (!mkdtemp(folder)) throw Exception("cannot create a test folder");
+  FFolder = folder;
+  FConnection = CreateHostDatabase(FFolder + "/host.db");
+  FSession = OpenDbSession(FConnection);
+  TDbSession& db = *FSession;
+  db.Execute("insert into tmarketinfo values ('j', 91500, 113000, 130000, 150000)", {});
+  db.Execute("insert into tsysteminfo values (?)", Bound({kBusinessDate}));
+  db.Execute("insert into tsysparameter values (70114, 'spread', '0.01')", {});
+  db.Execute("insert into tsysparameter values (70115, 'quantity', '1000')", {});
+  db.Execute("insert into tsysparameter values (70117, 'continuous', '20000')", {});
+  db.Execute("insert into tsysparameter values (70118, 'auction', '30000')", {});
+  db.Execute("insert into topconfigure values (-1, 1000, 'pelqvobreporttask', 'collectinterval', ?, '1')",
+             Bound({IntToStr(IntervalSeconds)}));
+  db.Execute("insert into tfundinfo values (1, 'f')", {});
+  db.Execute("insert into tasset values (2, 1, 'a')", {});
+  db.Execute("insert into tcombi values (?, 2, 1, 'c')", Bound({kCombiId}));
+  RegisterReportProcedure();
+}
+
+TTaskFixture::~TTaskFixture() {
+  SetDatabaseClock({});
+  FSession.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(FFolder, ignored);
+}
+
+void TTaskFixture::AddSecurity(const TSecurity& Security) {
+  FSecurities.push_back(Security);
+  FSession->Execute("insert into tstockinfo values (?, ?, ?, 'j', ?)",
+                    Bound({Security.InterCode, Security.ReportCode, Security.InterCode, Security.StopFlag}));
+  FSession->Execute("insert into tcl_pelqvobaccount values (?, ?)", Bound({Security.InterCode, kCombiId}));
+}
+
+void TTaskFixture::AddOrder(int32_t SerialNo, const std::string& InterCode, const std::string& Direction,
+                            double Price, int32_t Amount, int32_t Dealt, const std::string& Status) {
+  std::string reportCode;
+  for (const TSecurity& s : FSecurities)
+    if (s.InterCode == InterCode) reportCode = s.ReportCode;
+  FSession->Execute(
+      "insert into tentrusts (l_entrust_serial_no, l_report_serial_no, l_date, vc_inter_code, vc_report_code,"
+      " c_market_no, c_entrust_direction, c_price_type, en_entrust_price, l_entrust_amount, c_busin_class,"
+      " l_basecombi_id, l_fund_id, l_asset_id, l_operator_no, c_entrust_status, c_cancel_flag,"
+      " l_batch_serial_no, l_cancel_amount, l_busin_amount)"
+      " values (?, ?, ?, ?, ?, 'j', ?, '0', ?, ?, '1', ?, 1, 2, 1000, ?, '0', 0, 0, ?)",
+      Bound({SerialNo, SerialNo, kBusinessDate, InterCode, reportCode, Direction, Price, Amount, kCombiId, Status,
+             Dealt}));
+}
+
+void TTaskFixture::AddDeal(int32_t DealNo, int32_t EntrustSerialNo, int32_t Amount, int Time) {
+  FSession->Execute(
+      "insert into trealdeal (l_realdeal_serial_no, l_date, vc_deal_no, l_entrust_serial_no, vc_inter_code,"
+      " vc_report_code, c_market_no, c_entrust_direction, c_busin_class, l_basecombi_id, l_fund_id,"
+      " l_business_time, l_deal_amount, en_deal_price)"
+      " select ?, l_date, ?, l_entrust_serial_no, vc_inter_code, vc_report_code, c_market_no,"
+      " c_entrust_direction, '1', l_basecombi_id, l_fund_id, ?, ?, en_entrust_price"
+      " from tentrusts where l_entrust_serial_no = ?",
+      Bound({DealNo, "D" + IntToStr(DealNo), Time, Amount, EntrustSerialNo}));
+}
+
+int TTaskFixture::Run(int StartTime, int Cycles, int StopInSleepAfter) {
+  return Drive(StartTime, Cycles, StopInSleepAfter, false);
+}
+
+int TTaskFixture::RunStoppedBeforeStart(int StartTime) { return Drive(StartTime, 0, 0, true); }
+
+int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst) {
+  // The process clock stands still unless moved; the database clock reads
+  // the time of day from it.
+  FClock = std::make_unique<TManualClock>(ProcessClock().LocalMillis());
+  TManualClock& clock = *FClock;
+  const int64_t startMillis = clock.LocalMillis();
+  const TDateTime start = Date() + SecondsOf(StartTime) / 86400.0;
+  SetProcessClock(&clock);
+  SetDatabaseClock([&clock, startMillis, start] {
+    return start + static_cast<double>(clock.LocalMillis() - startMillis) / 86400000.0;
+  });
+
+  int cycles = 0;
+  {
+    TTaskHost host(FConnection);
+    std::vector<tuxdomain::TQuoteRow> quotes;
+    for (const TSecurity& s : FSecurities) quotes.push_back(QuoteOf(s));
+    host.QuoteServer().SetQuotes(quotes);
+    bool advance = true;
+    host.OnCycle = [&] {
+      ++cycles;
+      advance = true;
+      if (cycles >= Cycles && StopInSleepAfter == 0) host.Stop();
+    };
+    if (host.Init() == 1) {
+      if (StopFirst) host.Stop();
+      host.StartRun();
+      while (host.Running()) {
+        host.PumpMessages();
+        if (advance && clock.Sleepers() > 0) {
+          advance = false;
+          if (StopInSleepAfter > 0 && cycles == StopInSleepAfter) host.Stop();
+          clock.Advance(static_cast<int64_t>(FInterval) * 1000);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      host.WaitForRunEnd();
+      if (TFrmMonitor* m = host.Monitor())
+        FMonitorCaptions = {m->lblSampleCount->Caption(), m->lblStopCount->Caption(), m->lblUnuseCount->Caption(),
+                            m->lblEffectiveCount->Caption()};
+    }
+    FNotices = host.Notices();
+  }
+  SetProcessClock(nullptr);
+  return cycles;
+}
+
+std::map<std::string, Variant> TTaskFixture::ReportRow(const std::string& InterCode) {
+  const TDbRows rows = FSession->Query("select * from tcl_pelqvobreportdetail where l_date = ? and vc_inter_code = ?",
+                                       Bound({kBusinessDate, InterCode}));
+  std::map<std::string, Variant> row;
+  if (rows.Rows.empty()) return row;
+  for (size_t i = 0; i < rows.Columns.size(); ++i) row[LowerCase(rows.Columns[i])] = rows.Rows.front()[i];
+  return row;
+}
+
+bool TTaskFixture::HasNotice(int Level, const std::string& Text) const {
+  for (const THostNotice& n : FNotices)
+    if (n.Level == Level && n.Text == Text) return true;
+  return false;
+}
+
+}  // namespace e2e

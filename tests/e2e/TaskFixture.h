@@ -1,0 +1,69 @@
+// A host database crafted for the end-to-end tests, a manual process clock the
+// database clock follows, and a host that runs the task cycle by cycle.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/host/vobhost/TaskHost.h"
+#include "platform/data/DbSession.h"
+#include "platform/rtl/Variant.h"
+#include "platform/win/Windows.h"
+
+namespace e2e {
+
+constexpr int32_t kBusinessDate = 20270104;
+
+// One security of the fixture: its account row, stock row and quote.
+struct TSecurity {
+  std::string InterCode;
+  std::string ReportCode;
+  std::string StopFlag = "0";
+  double Last = 0, Bid = 0, Ask = 0, UpLimit = 0, DownLimit = 0;
+};
+
+class TTaskFixture {
+ public:
+  // A fresh host database: market "j" trading 09:15-11:30 and 13:00-15:00,
+  // spread 0.01, quantity 1000, ratios 2% and 3%, the given interval.
+  explicit TTaskFixture(int IntervalSeconds);
+  ~TTaskFixture();
+
+  TDbSession& Db() { return *FSession; }
+  void AddSecurity(const TSecurity& Security);
+  // A resting order of the maker: direction "1" buy or "2" sell.
+  void AddOrder(int32_t SerialNo, const std::string& InterCode, const std::string& Direction, double Price,
+                int32_t Amount, int32_t Dealt = 0, const std::string& Status = "4");
+  void AddDeal(int32_t DealNo, int32_t EntrustSerialNo, int32_t Amount, int Time);
+
+  // Runs the task from the given database time of day (hhmmss): start-up,
+  // then Cycles cycles; StopInSleepAfter > 0 stops it while it sleeps after
+  // that cycle instead. Returns the number of cycles run.
+  int Run(int StartTime, int Cycles, int StopInSleepAfter = 0);
+  // As Run, but the host stops the task before runvobreporttask.
+  int RunStoppedBeforeStart(int StartTime);
+
+  // The day's report row of a security, by column name.
+  std::map<std::string, Variant> ReportRow(const std::string& InterCode);
+  const std::vector<THostNotice>& Notices() const { return FNotices; }
+  bool HasNotice(int Level, const std::string& Text) const;
+  // The monitor's four captions after the last cycle.
+  std::vector<std::string> MonitorCaptions() const { return FMonitorCaptions; }
+
+ private:
+  int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
+
+  int FInterval;
+  std::string FFolder;
+  std::string FConnection;
+  std::unique_ptr<TDbSession> FSession;
+  std::vector<TSecurity> FSecurities;
+  std::unique_ptr<TManualClock> FClock;
+  std::vector<THostNotice> FNotices;
+  std::vector<std::string> FMonitorCaptions;
+};
+
+}  // namespace e2e
