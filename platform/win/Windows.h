@@ -85,8 +85,10 @@ constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -131,6 +133,14 @@ struct COPYDATASTRUCT {
   uintptr_t dwData = 0;
   DWORD cbData = 0;
   void* lpData = nullptr;
+};
+
+// Head of every WM_NOTIFY block (lParam); codes of the controls are negative
+// numbers seen as UINT.
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  uintptr_t idFrom = 0;
+  UINT code = 0;
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
