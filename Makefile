@@ -45,5 +45,13 @@ bench: deps
 	$(call configure_and_build,build-bench,Release,)
 	cd build-bench && for b in bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# The demo trading host runs the task end to end on a fresh database; extra
+# options in DEMO_ARGS (see `vobhost --help`).
+.PHONY: demo
+demo: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target vobhost
+	cd $(BUILD)/bin && ./vobhost $(DEMO_ARGS)
+
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz
