@@ -133,7 +133,7 @@ TThread::TThread(bool createSuspended) : FImpl(std::make_unique<Impl>()) {
 
 TThread::~TThread() {
   Terminate();
-  if (FImpl->thread.joinable() && FImpl->thread.get_id() != std::this_thread::get_id()) {
+  if (FImpl->thread.joinable()) {
     if (!FImpl->object->Resumed()) FImpl->object->Cancel();
     WaitFor();
   }
@@ -147,6 +147,9 @@ void TThread::Terminate() { FImpl->terminated.store(true); }
 bool TThread::Terminated() const { return FImpl->terminated.load(); }
 
 DWORD TThread::WaitFor() {
+  // From the thread itself (a destructor run by FreeOnTerminate) there is
+  // nothing to wait for but the caller.
+  if (FImpl->object->threadId.load() == GetCurrentThreadId()) return ReturnValue;
   MsgWaitForSingleObject(FImpl->handle, INFINITE);
   std::lock_guard<std::mutex> lock(FImpl->joinMutex);
   if (FImpl->thread.joinable()) FImpl->thread.join();

@@ -87,6 +87,32 @@ TEST(Thread, EscapedExceptionIsKept) {
   EXPECT_THROW(std::rethrow_exception(thread.FatalException()), std::runtime_error);
 }
 
+// Frees itself when done; its destructor joins as derived classes do.
+class TSelfFreeingThread : public TThread {
+ public:
+  explicit TSelfFreeingThread(TEvent& gone) : TThread(true), FGone(gone) {
+    FreeOnTerminate = true;
+    Start();
+  }
+  ~TSelfFreeingThread() override {
+    Terminate();
+    WaitFor();
+    FGone.SetEvent();
+  }
+
+ protected:
+  void Execute() override {}
+
+ private:
+  TEvent& FGone;
+};
+
+TEST(Thread, FreeOnTerminateDeletesTheObjectOnItsOwnThread) {
+  TEvent gone;
+  new TSelfFreeingThread(gone);
+  EXPECT_EQ(gone.WaitFor(INFINITE), WAIT_OBJECT_0);
+}
+
 DWORD Triple(void* param) { return *static_cast<DWORD*>(param) * 3; }
 
 TEST(Thread, CreateThreadSuspendedResumeAndExitCode) {
