@@ -188,7 +188,9 @@ std::vector<TDbParam> TCustomADODataSet::BoundValues() {
 TADOQuery::TADOQuery(TComponent* owner) : TCustomADODataSet(owner) {}
 TADOQuery::~TADOQuery() = default;
 
-std::string TADOQuery::StatementText() { return FSQL.Text(); }
+std::string TADOQuery::StatementText() const { return FSQL.Text(); }
+
+bool TADOQuery::CommandChanged() const { return StatementText() != FOpenedSql; }
 
 TParameters& TADOQuery::Parameters() {
   TParameters& params = TCustomADODataSet::Parameters();
@@ -202,7 +204,8 @@ TParameters& TADOQuery::Parameters() {
 
 TDbRows TADOQuery::OpenRows() {
   std::vector<TDbParam> values = BoundValues();
-  return Session().Query(StatementText(), values);
+  FOpenedSql = StatementText();
+  return Session().Query(FOpenedSql, values);
 }
 
 int TADOQuery::ExecSQL() {

@@ -123,11 +123,13 @@ class TADOQuery : public TCustomADODataSet {
 
  protected:
   TDbRows OpenRows() override;
+  bool CommandChanged() const override;
 
  private:
-  std::string StatementText();
+  std::string StatementText() const;
   TStringList FSQL;
   std::string FParsedSql;
+  std::string FOpenedSql;
 };
 
 // Calls the stored procedure ProcedureName with the input parameters in

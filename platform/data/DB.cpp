@@ -39,7 +39,8 @@ TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 TDataSet::~TDataSet() = default;
 
 void TDataSet::Open() {
-  if (FActive) return;
+  if (FActive && !CommandChanged()) return;
+  Close();
   TDbRows data = OpenRows();
   FData = std::move(data);
   FFields.Clear();

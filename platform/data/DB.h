@@ -74,7 +74,8 @@ class TDataSet : public TComponent {
   explicit TDataSet(TComponent* owner);
   ~TDataSet() override;
 
-  // Opening an open dataset does nothing. A failure leaves it closed.
+  // Opening an open dataset does nothing unless its command has changed
+  // since; then it runs again. A failure leaves it closed.
   void Open();
   void Close();
   bool Active() const { return FActive; }
@@ -105,6 +106,8 @@ class TDataSet : public TComponent {
  protected:
   // Runs the dataset's command and returns all of its rows.
   virtual TDbRows OpenRows() = 0;
+  // True when the command differs from the one the open rows came from.
+  virtual bool CommandChanged() const { return false; }
   void CheckActive() const;
 
  private:

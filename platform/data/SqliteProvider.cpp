@@ -343,10 +343,21 @@ class TSqliteSession : public TDbSession {
       params.emplace_back(inputs[i]);
     }
     sql += ")";
-    TStatement stmt(FDb, sql);
-    stmt.Bind(params);
-    if (!stmt.Step()) return Variant::Null();
-    return ColumnValue(stmt.Handle(), 0);
+    // A call is one statement: a procedure that fails leaves nothing behind.
+    Execute("savepoint kx_procedure", {});
+    try {
+      Variant result = Variant::Null();
+      {
+        TStatement stmt(FDb, sql);
+        stmt.Bind(params);
+        if (stmt.Step()) result = ColumnValue(stmt.Handle(), 0);
+      }
+      Execute("release kx_procedure", {});
+      return result;
+    } catch (...) {
+      sqlite3_exec(FDb, "rollback to kx_procedure; release kx_procedure", nullptr, nullptr, nullptr);
+      throw;
+    }
   }
 
  private:

@@ -41,6 +41,14 @@ TEST_F(AdoTest, OpenReadsAllRowsWithFieldsByNameAndIndex) {
   EXPECT_THROW(Query.FieldByName("missing"), Exception);
 }
 
+TEST_F(AdoTest, OpenAfterAChangeOfStatementRunsTheNewOne) {
+  SetSql("select count(*) from t");
+  Query.Open();
+  Query.SQL().SetText("select code from t where qty = 30");
+  Query.Open();
+  EXPECT_EQ(Query.Fields(0).AsString(), "c");
+}
+
 TEST_F(AdoTest, NullAndEmptyTextReadAsZeroOrEmpty) {
   SetSql("select name, qty, price from t where code = 'b'");
   Query.Open();
@@ -189,6 +197,21 @@ TEST_F(StoredProcTest, CallsTheRegisteredProcedureWithInputsAndReadsTheOutputBac
   ASSERT_EQ(q.RecordCount(), 1);
   EXPECT_EQ(q.Fields(0).AsString(), "hello");
   EXPECT_EQ(q.Fields(1).AsInteger(), 4);
+}
+
+TEST_F(StoredProcTest, AFailingProcedureLeavesNothingBehind) {
+  RegisterStoredProcedure("sp_test_half", [](TDbSession& session, const std::vector<Variant>&) -> Variant {
+    session.Execute("insert into log values ('half', 1)", {});
+    throw Exception("second step failed");
+  });
+  Proc.SetProcedureName("sp_test_half");
+  EXPECT_THROW(Proc.ExecProc(), Exception);
+  UnregisterStoredProcedure("sp_test_half");
+  TADOQuery q(nullptr);
+  q.SetConnection(&Connection);
+  q.SQL().Add("select count(*) from log");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
 
 TEST_F(StoredProcTest, FailuresReachTheCaller) {
