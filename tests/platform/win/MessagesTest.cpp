@@ -270,3 +270,18 @@ TEST(SendMessage, TimeoutGivesUpAndTheDroppedCallNeverRuns) {
   }
   SetProcessClock(nullptr);
 }
+
+TEST(Windows, WindowsOfAnEndedThreadAreGoneAndSendsToThemGiveZero) {
+  THandler handler = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    return msg == WM_PROBE ? 1 : DefWindowProc(hwnd, msg, wParam, lParam);
+  };
+  HWND hwnd = nullptr;
+  DWORD threadId = 0;
+  std::thread([&] {
+    hwnd = CreateTestWindow(&handler);
+    threadId = GetCurrentThreadId();
+  }).join();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(SendMessage(hwnd, WM_PROBE, 0, 0), 0);
+  EXPECT_FALSE(PostThreadMessage(threadId, WM_PROBE, 0, 0));
+}
