@@ -22,8 +22,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 const char* const kDay = "20270104";
 
-std::string InitReportDetailSql() {
-  return Lines({
+std::string InitReportDetailSql(const std::string& interCode = "") {
+  std::string sql = Lines({
       "insert into tcl_pelqvobreportdetail",
       "(l_date,",
       "  vc_inter_code,",
@@ -48,6 +48,8 @@ std::string InitReportDetailSql() {
       "                   where ta.vc_inter_code = tb.vc_inter_code",
       std::string("                     and tb.l_date(+) = ") + kDay + ")",
   });
+  if (!interCode.empty()) sql += "\r\nand ta.vc_inter_code = " + QuotedStr(interCode);
+  return sql;
 }
 
 std::string BaseInfoSql() {
@@ -258,6 +260,13 @@ TEST_F(HostStatementsTest, EmptyRowsInsertAddsOnlyTheMissingRowsOfTheDay) {
             "S1:20270104,1,55,900,;S2:20270103,0,7,,;S2:20270104,0,0,0,0;S3:20270104,0,0,0,0;");
 }
 
+TEST_F(HostStatementsTest, EmptyRowsInsertForOneSecurity) {
+  Query.SQL().SetText(InitReportDetailSql("S3"));
+  EXPECT_EQ(Query.ExecSQL(), 1);
+  Open("select vc_inter_code from tcl_pelqvobreportdetail where l_date = 20270104 order by 1");
+  EXPECT_EQ(Rows({"vc_inter_code"}), "S1;S3;");
+}
+
 TEST_F(HostStatementsTest, DayTotalsKeepASecurityWithoutDeals) {
   AddOrder(1, "S1", "4", 100);
   AddOrder(2, "S1", "6", 50);
@@ -332,6 +341,9 @@ TEST_F(HostStatementsTest, SmallStatementsOfTheEngine) {
             "93000:113000,130000,150000;");
   Open("select a.l_init_date from tsysteminfo a ");
   EXPECT_EQ(Query.FieldByName("l_init_date").AsInteger(), 20270104);
+  Db.Run("insert into tsysparameter (l_serial_no, vc_value) values (60252, '127.0.0.1:9100')");
+  Open("select * from tSysParameter  aaa where aaa.l_serial_no = 60252");
+  EXPECT_EQ(Query.FieldByName("VC_VALUE").AsString(), "127.0.0.1:9100");
 }
 
 }  // namespace
