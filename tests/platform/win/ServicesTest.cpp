@@ -12,6 +12,15 @@ TEST(MessageBox, DefaultWritesToStandardErrorAndAnswersOk) {
   EXPECT_NE(shown.find("Report"), std::string::npos);
 }
 
+TEST(MessageBox, DefaultShowsGbkTextAsUtf8) {
+  testing::internal::CaptureStderr();
+  MessageBox(nullptr, "连接失败", "提示", MB_OK);  // GBK literals
+  const std::string shown = testing::internal::GetCapturedStderr();
+  const std::u8string text = u8"连接失败", caption = u8"提示";
+  EXPECT_NE(shown.find(reinterpret_cast<const char*>(text.c_str())), std::string::npos) << shown;
+  EXPECT_NE(shown.find(reinterpret_cast<const char*>(caption.c_str())), std::string::npos) << shown;
+}
+
 TEST(MessageBox, InstalledServiceSeesTheBoxAndGivesTheAnswer) {
   std::string text, caption;
   UINT flags = 0;
