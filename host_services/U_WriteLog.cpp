@@ -259,14 +259,14 @@ using namespace U_WriteLog;
 
 // The queue and writer thread of one file family (name and folder), shared by
 // every TKxWriteLog of that name and folder.
-struct TKxWriteLog::TSharedWriter {
-  TSharedWriter(std::string dir, std::string name, double maxSizeMB)
+struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
+  TWriter(std::string dir, std::string name, double maxSizeMB)
       : Dir(std::move(dir)), Name(std::move(name)), MaxSizeMB(maxSizeMB) {
     Thread = std::make_unique<TWriteLogThread>([this] { Run(); });
     Thread->Start();
   }
   // Writes everything still queued, then ends the thread and closes the files.
-  ~TSharedWriter() {
+  ~TWriter() override {
     {
       std::lock_guard<std::mutex> guard(WakeLock);
       Stopping = true;
@@ -441,11 +441,11 @@ struct TKxWriteLog::TSharedWriter {
   std::unique_ptr<TWriteLogThread> Thread;
 };
 
+namespace LogFiles {
 namespace {
 
-// Process-wide writers by name and folder, counted by the log objects using
-// them. A writer being shut down keeps its key reserved until its thread has
-// ended, so two threads never write one file.
+// Writers by key, counted by the log objects using them. A key stays
+// reserved while its last writer is ending.
 class TWriterRegistry {
  public:
   // Never destroyed: log objects held by other static objects may outlive
@@ -455,22 +455,18 @@ class TWriterRegistry {
     return *registry;
   }
 
-  std::shared_ptr<TKxWriteLog::TSharedWriter> Acquire(const std::string& dir,
-                                                      const std::string& name,
-                                                      double maxSizeMB) {
-    const std::string key = dir + '\0' + name;
+  std::shared_ptr<TSharedWriter> Acquire(const std::string& key,
+                                         const std::function<std::unique_ptr<TSharedWriter>()>& make) {
     std::unique_lock<std::mutex> lock(FLock);
     FClosed.wait(lock, [&] { return !FClosing.count(key); });
     TEntry& entry = FEntries[key];
-    if (!entry.Writer)
-      entry.Writer = std::make_shared<TKxWriteLog::TSharedWriter>(dir, name, maxSizeMB);
+    if (!entry.Writer) entry.Writer = make();
     ++entry.Users;
     return entry.Writer;
   }
 
-  void Release(std::shared_ptr<TKxWriteLog::TSharedWriter>& writer) {
-    const std::string key = writer->Dir + '\0' + writer->Name;
-    std::shared_ptr<TKxWriteLog::TSharedWriter> last;
+  void Release(const std::string& key, std::shared_ptr<TSharedWriter> writer) {
+    std::shared_ptr<TSharedWriter> last;
     {
       std::lock_guard<std::mutex> guard(FLock);
       auto it = FEntries.find(key);
@@ -480,7 +476,7 @@ class TWriterRegistry {
       FEntries.erase(it);
       FClosing.insert(key);
     }
-    last.reset();  // flushes and joins outside the lock
+    last.reset();  // writes what is left and ends the thread, outside the lock
     {
       std::lock_guard<std::mutex> guard(FLock);
       FClosing.erase(key);
@@ -490,7 +486,7 @@ class TWriterRegistry {
 
  private:
   struct TEntry {
-    std::shared_ptr<TKxWriteLog::TSharedWriter> Writer;
+    std::shared_ptr<TSharedWriter> Writer;
     int Users = 0;
   };
   std::mutex FLock;
@@ -498,6 +494,25 @@ class TWriterRegistry {
   std::map<std::string, TEntry> FEntries;
   std::set<std::string> FClosing;
 };
+
+}  // namespace
+
+std::shared_ptr<TSharedWriter> AcquireWriter(
+    const std::string& Key, const std::function<std::unique_ptr<TSharedWriter>()>& Make) {
+  return TWriterRegistry::Instance().Acquire(Key, Make);
+}
+
+void ReleaseWriter(const std::string& Key, std::shared_ptr<TSharedWriter> Writer) {
+  TWriterRegistry::Instance().Release(Key, std::move(Writer));
+}
+
+}  // namespace LogFiles
+
+namespace {
+
+std::string WriterKey(const std::string& dir, const std::string& name) {
+  return "task:" + dir + '\0' + name;
+}
 
 int32_t ReadLogLevel() {
   return TIniFile(GetHostExeFolder() + "RuVorazeVuri.ini").ReadInteger("WriteLog", "LogLevel", 0);
@@ -510,9 +525,11 @@ TKxWriteLog::TKxWriteLog(const std::string& Name, const std::string& Dir, double
       FName(Trim(Name).empty() ? "WriteLog" : Trim(Name)),
       FLogLevel(ReadLogLevel()),
       FMaxSizeMB(MaxSizeMB),
-      FWriter(TWriterRegistry::Instance().Acquire(FDir, FName, MaxSizeMB)) {}
+      FWriter(std::static_pointer_cast<TWriter>(LogFiles::AcquireWriter(
+          WriterKey(FDir, FName),
+          [&] { return std::make_unique<TWriter>(FDir, FName, MaxSizeMB); }))) {}
 
-TKxWriteLog::~TKxWriteLog() { TWriterRegistry::Instance().Release(FWriter); }
+TKxWriteLog::~TKxWriteLog() { LogFiles::ReleaseWriter(WriterKey(FDir, FName), std::move(FWriter)); }
 
 void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t Level,
                          const std::string& MaskList) {

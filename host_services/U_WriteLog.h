@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,14 +37,14 @@ class TKxWriteLog {
   int32_t LogLevel() const { return FLogLevel; }
   double MaxSizeMB() const { return FMaxSizeMB; }
 
-  struct TSharedWriter;
-
  private:
+  struct TWriter;
+
   std::string FDir;
   std::string FName;
   int32_t FLogLevel;
   double FMaxSizeMB;
-  std::shared_ptr<TSharedWriter> FWriter;
+  std::shared_ptr<TWriter> FWriter;
 };
 
 // Replaces, in a text that holds one text table packet (every header field,
@@ -70,4 +71,18 @@ int32_t RollOver(const std::string& Key, const std::string& Date, const std::str
 int64_t FileSize(const std::string& FileName);
 // Appends Data (possibly empty) to the file, creating it; Exception on failure.
 void AppendToFile(const std::string& FileName, const std::string& Data);
+
+// A writer thread with its queue, shared by every log object of one kind,
+// folder and name. Destroying it writes what it still holds.
+class TSharedWriter {
+ public:
+  virtual ~TSharedWriter() = default;
+};
+// The writer registered under Key, made by Make when there is none. Waits
+// while an earlier writer of Key is still ending, so two threads never write
+// one file.
+std::shared_ptr<TSharedWriter> AcquireWriter(
+    const std::string& Key, const std::function<std::unique_ptr<TSharedWriter>()>& Make);
+// Gives up one use of Writer; the last use ends it.
+void ReleaseWriter(const std::string& Key, std::shared_ptr<TSharedWriter> Writer);
 }  // namespace LogFiles

@@ -295,14 +295,20 @@ std::string ChooseIniFile(const std::string& iniName) {
 using namespace U_WriteLogEx;
 
 // Routes queued lines to the per-file writers and keeps the level current.
-struct TkxWriteLogEx::TDispatcher {
-  explicit TDispatcher(TkxWriteLogEx& log)
-      : Log(log), ProcessId(std::to_string(GetCurrentProcessId())), LastLevelRead(GetTickCount()) {
+struct TkxWriteLogEx::TDispatcher : LogFiles::TSharedWriter {
+  TDispatcher(std::string dir, std::string name, double maxSizeMB, std::string iniFile)
+      : Dir(std::move(dir)),
+        Name(std::move(name)),
+        MaxSizeMB(maxSizeMB),
+        IniFile(std::move(iniFile)),
+        LogLevel(ReadLevel(IniFile)),
+        ProcessId(std::to_string(GetCurrentProcessId())),
+        LastLevelRead(GetTickCount()) {
     Thread = std::make_unique<TPassThread>([this] { return Pass(); });
     Thread->Start();
   }
   // Routes every queued line, then ends the writers after they have written theirs.
-  ~TDispatcher() {
+  ~TDispatcher() override {
     Thread.reset();
     Writers.StopAll();
   }
@@ -310,6 +316,12 @@ struct TkxWriteLogEx::TDispatcher {
   void Push(std::unique_ptr<TLogMessage> message) {
     if (Queue.Push(std::move(message)) == kWakeQueueLength) Thread->Wake();
   }
+
+  const std::string Dir;
+  const std::string Name;
+  const double MaxSizeMB;
+  const std::string IniFile;
+  std::atomic<int32_t> LogLevel;  // written by the dispatcher, read by callers
 
  private:
   bool Pass() {
@@ -327,22 +339,21 @@ struct TkxWriteLogEx::TDispatcher {
   void ReloadLevelWhenDue() {
     const DWORD now = GetTickCount();
     if (static_cast<DWORD>(now - LastLevelRead) <= kLevelReadIntervalMs) return;
-    Log.FLogLevel.store(ReadLevel(Log.FIniFile), std::memory_order_relaxed);
+    LogLevel.store(ReadLevel(IniFile), std::memory_order_relaxed);
     LastLevelRead = now;
   }
 
   void Route(std::unique_ptr<TLogMessage> message) {
     message->SubName = Trim(message->SubName);
     const std::string key = message->SubName.empty()
-                                ? Log.FDir + Log.FName
-                                : Log.FDir + Log.FName + "_" + message->SubName;
+                                ? Dir + Name
+                                : Dir + Name + "_" + message->SubName;
     TWriteLogThread* writer = Writers.Find(key);
     if (!writer)
-      writer = Writers.Add(key, std::make_unique<TWriteLogThread>(key, Log.FMaxSizeMB, ProcessId));
+      writer = Writers.Add(key, std::make_unique<TWriteLogThread>(key, MaxSizeMB, ProcessId));
     writer->Push(std::move(message));
   }
 
-  TkxWriteLogEx& Log;
   const std::string ProcessId;
   DWORD LastLevelRead;  // dispatcher thread only
   TMyQueue<TLogMessage> Queue;
@@ -350,24 +361,38 @@ struct TkxWriteLogEx::TDispatcher {
   std::unique_ptr<TPassThread> Thread;
 };
 
+namespace {
+
+std::string DispatcherKey(const std::string& dir, const std::string& name) {
+  return "extended:" + dir + '\0' + name;
+}
+
+}  // namespace
+
 TkxWriteLogEx::TkxWriteLogEx(const std::string& Name, const std::string& Dir, double MaxSizeMB,
                              const std::string& IniName)
     : FDir(LogFiles::PrepareFolder(Dir)),
       FName(Trim(Name).empty() ? "WriteLog" : Trim(Name)),
-      FIniFile(ChooseIniFile(IniName)),
-      FMaxSizeMB(MaxSizeMB),
-      FLogLevel(ReadLevel(FIniFile)),
-      FDispatcher(std::make_unique<TDispatcher>(*this)) {}
+      FDispatcher(std::static_pointer_cast<TDispatcher>(LogFiles::AcquireWriter(
+          DispatcherKey(FDir, FName), [&] {
+            return std::make_unique<TDispatcher>(FDir, FName, MaxSizeMB, ChooseIniFile(IniName));
+          }))) {}
 
 TkxWriteLogEx::~TkxWriteLogEx() {
   FClosing.store(true);
-  FDispatcher.reset();
+  LogFiles::ReleaseWriter(DispatcherKey(FDir, FName), std::move(FDispatcher));
 }
+
+const std::string& TkxWriteLogEx::IniFile() const { return FDispatcher->IniFile; }
+int32_t TkxWriteLogEx::LogLevel() const {
+  return FDispatcher->LogLevel.load(std::memory_order_relaxed);
+}
+double TkxWriteLogEx::MaxSizeMB() const { return FDispatcher->MaxSizeMB; }
 
 void TkxWriteLogEx::AddLog(std::string Text, const std::string& SubName, int32_t Level) {
   if (FClosing.load()) return;
   const int32_t level = std::max(Level, 0);
-  const int32_t limit = FLogLevel.load(std::memory_order_relaxed);
+  const int32_t limit = LogLevel();
   if (level > limit) return;
   auto message = std::make_unique<TLogMessage>();
   message->SubName = SubName;

@@ -7,8 +7,10 @@
 // file beside the host executable and is read again every 10 seconds.
 // A text starting with a "<vc_session_id>" element has its value blanked; a
 // text containing "select" (but not "vc_select_sql") is dropped unless the
-// level was at least 5 when it was queued. Destroying the log writes every
-// line still queued.
+// level was at least 5 when it was queued. Every log object of the same name
+// and folder shares one dispatcher and one writer per file, so a file is
+// written by one thread only. Destroying the last of them writes every line
+// still queued.
 #pragma once
 
 #include <atomic>
@@ -35,18 +37,16 @@ class TkxWriteLogEx {
 
   const std::string& Dir() const { return FDir; }  // ends with "/"
   const std::string& Name() const { return FName; }
-  const std::string& IniFile() const { return FIniFile; }
-  int32_t LogLevel() const { return FLogLevel.load(std::memory_order_relaxed); }
-  double MaxSizeMB() const { return FMaxSizeMB; }
-
-  struct TDispatcher;
+  // Shared by the objects of one name and folder: those of the first of them.
+  const std::string& IniFile() const;
+  int32_t LogLevel() const;
+  double MaxSizeMB() const;
 
  private:
+  struct TDispatcher;
+
   std::string FDir;
   std::string FName;
-  std::string FIniFile;
-  double FMaxSizeMB;
-  std::atomic<int32_t> FLogLevel;
   std::atomic<bool> FClosing{false};
-  std::unique_ptr<TDispatcher> FDispatcher;
+  std::shared_ptr<TDispatcher> FDispatcher;
 };

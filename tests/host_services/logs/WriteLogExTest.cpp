@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,26 @@ TEST_F(WriteLogExTest, LinesOfAFailedFlushKeepTheirOrder) {
   for (const std::string& line : ReadLines(folder + "Order_2027-01-04.log"))
     texts.push_back(line.substr(line.find("]: ") + 3));
   EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+}
+
+TEST_F(WriteLogExTest, ObjectsOfOneNameShareOneDispatcher) {
+  WriteFile(Folder() + "vobhost.ini", "[common]\r\nLogLevel=2\r\n");
+  WriteFile(Folder() + "other.ini", "[common]\r\nLogLevel=7\r\n");
+  auto first = std::make_unique<TkxWriteLogEx>("Shared", "", 200, "");
+  auto second = std::make_unique<TkxWriteLogEx>("Shared", LogsFolder(), 200, "other.ini");
+  EXPECT_EQ(second->IniFile(), Folder() + "vobhost.ini");
+  EXPECT_EQ(second->LogLevel(), 2);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1500; ++i) {
+    for (const char* who : {"first ", "second "}) expected.push_back(who + std::to_string(i));
+    first->AddLog(expected[expected.size() - 2]);
+    second->AddLog(expected.back());
+  }
+  first.reset();
+  second->AddLog("after the first is gone");
+  expected.push_back("after the first is gone");
+  second.reset();
+  EXPECT_EQ(Texts(LogFile("Shared")), expected);
 }
 
 TEST_F(WriteLogExTest, UnwritableFileNeitherHangsNorBlocksOtherFiles) {
