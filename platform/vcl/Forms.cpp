@@ -25,7 +25,7 @@ std::string FileStem(const std::string& path) {
 
 }  // namespace
 
-TApplication* Application = new TApplication(nullptr);
+TApplicationSlot Application(new TApplication(nullptr));
 TScreen* Screen = new TScreen(nullptr);
 
 // --- TFrame -----------------------------------------------------------------
@@ -356,7 +356,13 @@ bool TApplication::IsKeyMsg(MSG& msg) {
 void TApplication::DispatchOne(MSG& msg) {
   try {
     if (IsKeyMsg(msg)) return;
-    TranslateMessage(&msg);
+    // Ctrl with a letter types its control character (Ctrl+C is 3).
+    const bool ctrlLetter = msg.message == WM_KEYDOWN && msg.wParam >= 'A' && msg.wParam <= 'Z' &&
+                            GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+    if (ctrlLetter)
+      PostMessage(msg.hwnd, WM_CHAR, msg.wParam - 'A' + 1, msg.lParam);
+    else
+      TranslateMessage(&msg);
     DispatchMessage(&msg);
   } catch (...) {
     HandleException(this);

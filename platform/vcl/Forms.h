@@ -177,8 +177,24 @@ class TApplication : public TComponent {
   std::string FCurrentHint;
 };
 
-// The process's current application object.
-extern TApplication* Application;
+// The process's current application object. Reads and assignments are
+// atomic: a library puts its own object back from whichever thread ends.
+class TApplicationSlot {
+ public:
+  explicit TApplicationSlot(TApplication* application) : FApplication(application) {}
+  TApplicationSlot(const TApplicationSlot&) = delete;
+  TApplicationSlot& operator=(const TApplicationSlot&) = delete;
+  TApplicationSlot& operator=(TApplication* application) {
+    FApplication.store(application);
+    return *this;
+  }
+  operator TApplication*() const { return FApplication.load(); }
+  TApplication* operator->() const { return FApplication.load(); }
+
+ private:
+  std::atomic<TApplication*> FApplication;
+};
+extern TApplicationSlot Application;
 
 // Constructs a form and runs its OnCreate, freeing it again when that fails.
 template <class T, class... Args>

@@ -1,6 +1,8 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/vcl/Forms.h"
 
@@ -86,7 +88,7 @@ void TCustomLabel::Dispatch(TMessage& message) {
 // --- TButton ----------------------------------------------------------------
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {
-  ControlStyle |= csClickEvents | csCaptureMouse;
+  ControlStyle &= ~csClickEvents;
   SetTabStop(true);
   SetBounds(0, 0, 75, 25);
 }
@@ -97,8 +99,31 @@ void TButton::Click() {
   TWinControl::Click();
 }
 
+void TButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft) FPressed = true;
+  TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool clicked = button == TMouseButton::mbLeft && FPressed && x >= 0 && y >= 0 && x < Width() && y < Height();
+  if (button == TMouseButton::mbLeft) FPressed = false;
+  if (clicked) Perform(CN_COMMAND, static_cast<WPARAM>(BN_CLICKED) << 16);
+  TWinControl::MouseUp(button, shift, x, y);
+}
+
+void TButton::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_KEYUP && message.WParam == VK_SPACE) {
+    Perform(CN_COMMAND, static_cast<WPARAM>(BN_CLICKED) << 16);
+    return;
+  }
+  TWinControl::DefaultHandler(message);
+}
+
 void TButton::Dispatch(TMessage& message) {
   switch (message.Msg) {
+    case CN_COMMAND:
+      if (((message.WParam >> 16) & 0xFFFF) == BN_CLICKED) Click();
+      return;
     case CM_DIALOGKEY: {
       const auto key = static_cast<int>(message.WParam);
       TCustomForm* form = GetParentForm(this);
@@ -118,10 +143,559 @@ void TButton::Dispatch(TMessage& message) {
         message.Result = 1;
       }
       return;
+    default:
+      TWinControl::Dispatch(message);
+  }
+}
+
+// --- TCustomEdit ------------------------------------------------------------
+
+namespace {
+
+bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+std::string ApplyCase(std::string text, TEditCharCase charCase) {
+  if (charCase == TEditCharCase::ecNormal) return text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(c) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    text[i] = static_cast<char>(charCase == TEditCharCase::ecUpperCase ? std::toupper(c) : std::tolower(c));
+  }
+  return text;
+}
+
+// The longest head of text, at most room bytes, that ends on a character boundary.
+std::string FitBytes(const std::string& text, size_t room) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + (IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1);
+    if (next > room) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+}
+
+int TCustomEdit::ClampToChar(int position) const {
+  const std::string& text = Text();
+  position = std::clamp(position, 0, static_cast<int>(text.size()));
+  int i = 0;
+  while (i < position) {
+    const int next = i + (IsLeadByte(static_cast<unsigned char>(text[static_cast<size_t>(i)])) &&
+                                  i + 1 < static_cast<int>(text.size())
+                              ? 2
+                              : 1);
+    if (next > position) break;
+    i = next;
+  }
+  return i;
+}
+
+int TCustomEdit::PreviousCharStart(int position) const { return ClampToChar(position - 1); }
+
+int TCustomEdit::NextCharEnd(int position) const {
+  const std::string& text = Text();
+  if (position >= static_cast<int>(text.size())) return static_cast<int>(text.size());
+  return ClampToChar(position + (IsLeadByte(static_cast<unsigned char>(text[static_cast<size_t>(position)])) ? 2 : 1));
+}
+
+int TCustomEdit::SelStart() const { return std::min(FAnchor, FCaret); }
+int TCustomEdit::SelLength() const { return std::abs(FCaret - FAnchor); }
+
+void TCustomEdit::SetSelStart(int position) { FAnchor = FCaret = ClampToChar(position); }
+
+void TCustomEdit::SetSelLength(int length) {
+  FAnchor = SelStart();
+  FCaret = ClampToChar(FAnchor + std::max(length, 0));
+}
+
+std::string TCustomEdit::SelText() const {
+  return Text().substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
+}
+
+void TCustomEdit::SetSelText(const std::string& text) { Replace(text, false); }
+
+void TCustomEdit::SelectAll() {
+  FAnchor = 0;
+  FCaret = static_cast<int>(Text().size());
+}
+
+void TCustomEdit::Clear() { SetText(""); }
+
+void TCustomEdit::ClearSelection() {
+  if (SelLength() > 0) Replace("", false);
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (PasswordChar == 0 && SelLength() > 0) SetClipboardText(SelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (ReadOnly) return;
+  CopyToClipboard();
+  ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  if (ReadOnly) return;
+  std::string text = GetClipboardText();
+  text = text.substr(0, text.find_first_of("\r\n"));  // one line only
+  Replace(text, true);
+}
+
+// Replaces the selection; typed text that does not fit MaxLength is cut to
+// what fits.
+void TCustomEdit::Replace(const std::string& text, bool byUser) {
+  const int start = SelStart();
+  const int length = SelLength();
+  std::string insert = ApplyCase(text, CharCase);
+  const std::string& current = Text();
+  if (FMaxLength > 0) {
+    const int room = FMaxLength - (static_cast<int>(current.size()) - length);
+    insert = FitBytes(insert, static_cast<size_t>(std::max(room, 0)));
+  }
+  const std::string next = current.substr(0, static_cast<size_t>(start)) + insert +
+                           current.substr(static_cast<size_t>(start + length));
+  if (byUser && next != current) Modified = true;
+  FAnchor = FCaret = start + static_cast<int>(insert.size());
+  FReplacing = true;
+  try {
+    SetText(next);
+  } catch (...) {
+    FReplacing = false;
+    throw;
+  }
+  FReplacing = false;
+}
+
+// A typed character that does not fit MaxLength is refused with a beep.
+void TCustomEdit::InsertTyped(const std::string& character) {
+  if (FMaxLength > 0 && Text().size() - static_cast<size_t>(SelLength()) + character.size() > static_cast<size_t>(FMaxLength)) {
+    MessageBeep(0);
+    return;
+  }
+  Replace(character, true);
+}
+
+void TCustomEdit::MoveCaret(int position, bool extend) {
+  FCaret = ClampToChar(position);
+  if (!extend) FAnchor = FCaret;
+}
+
+void TCustomEdit::TextChanged() {
+  TWinControl::TextChanged();
+  if (!FReplacing) {
+    FAnchor = FCaret = 0;
+    FPendingLeadByte = -1;
+  }
+  Change();
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::DoEnter() {
+  if (AutoSelect) SelectAll();
+  TWinControl::DoEnter();
+}
+
+void TCustomEdit::Dispatch(TMessage& message) {
+  switch (message.Msg) {
     case WM_GETDLGCODE:
-      message.Result = 0;
+      message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return;
+    case WM_COPY:
+      CopyToClipboard();
+      return;
+    case WM_CUT:
+      CutToClipboard();
+      return;
+    case WM_PASTE:
+      PasteFromClipboard();
+      return;
+    case WM_CLEAR:
+      if (!ReadOnly) ClearSelection();
       return;
     default:
       TWinControl::Dispatch(message);
   }
+}
+
+void TCustomEdit::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_CHAR) {
+    const auto c = static_cast<unsigned char>(message.WParam);
+    if (FPendingLeadByte >= 0) {
+      const std::string pair{static_cast<char>(FPendingLeadByte), static_cast<char>(c)};
+      FPendingLeadByte = -1;
+      if (c >= 0x40) {
+        InsertTyped(pair);
+        return;
+      }
+    }
+    switch (c) {
+      case 3: Perform(WM_COPY); return;
+      case 22: Perform(WM_PASTE); return;
+      case 24: Perform(WM_CUT); return;
+      case VK_BACK:
+        if (ReadOnly) return;
+        if (SelLength() == 0) FAnchor = PreviousCharStart(FCaret);
+        if (SelLength() > 0) Replace("", true);
+        return;
+      default:
+        break;
+    }
+    if (c < 0x20 || c == 0x7F) return;
+    if (ReadOnly) return;
+    if (IsLeadByte(c)) {
+      FPendingLeadByte = c;
+      return;
+    }
+    InsertTyped(std::string(1, static_cast<char>(c)));
+    return;
+  }
+  if (message.Msg == WM_KEYDOWN) {
+    const bool extend = GetKeyState(VK_SHIFT) < 0;
+    switch (static_cast<int>(message.WParam)) {
+      case VK_LEFT: MoveCaret(PreviousCharStart(FCaret), extend); return;
+      case VK_RIGHT: MoveCaret(NextCharEnd(FCaret), extend); return;
+      case VK_HOME: MoveCaret(0, extend); return;
+      case VK_END: MoveCaret(static_cast<int>(Text().size()), extend); return;
+      case VK_DELETE:
+        if (ReadOnly) return;
+        if (SelLength() == 0) FCaret = NextCharEnd(FCaret);
+        if (SelLength() > 0) Replace("", true);
+        return;
+      default:
+        break;
+    }
+  }
+  TWinControl::DefaultHandler(message);
+}
+
+// --- TCustomCheckBox --------------------------------------------------------
+
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TWinControl(owner) {
+  ControlStyle &= ~csClickEvents;
+  SetTabStop(true);
+  SetBounds(0, 0, 97, 17);
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState state) {
+  if (state == FState) return;
+  FState = state;
+  Invalidate();
+  Click();
+}
+
+void TCustomCheckBox::Toggle() {
+  switch (FState) {
+    case TCheckBoxState::cbUnchecked:
+      SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+      break;
+    case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
+  }
+}
+
+void TCustomCheckBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft) FPressed = true;
+  TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomCheckBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool clicked = button == TMouseButton::mbLeft && FPressed && x >= 0 && y >= 0 && x < Width() && y < Height();
+  if (button == TMouseButton::mbLeft) FPressed = false;
+  if (clicked) Toggle();
+  TWinControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomCheckBox::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_KEYUP && message.WParam == VK_SPACE) {
+    Toggle();
+    return;
+  }
+  TWinControl::DefaultHandler(message);
+}
+
+void TCustomCheckBox::Dispatch(TMessage& message) {
+  if (message.Msg == CM_DIALOGCHAR && IsAccel(static_cast<char>(message.WParam), Caption()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) Toggle();
+    message.Result = 1;
+    return;
+  }
+  TWinControl::Dispatch(message);
+}
+
+// --- TCustomListBox ---------------------------------------------------------
+
+// The items of a list box, with the flags of each; every change keeps the
+// selection on the item it was on.
+class TListBoxStrings final : public TStrings {
+ public:
+  explicit TListBoxStrings(TCustomListBox& owner) : FOwner(owner) {}
+  struct TEntry {
+    std::string Text;
+    TObject* Object = nullptr;
+    TCustomListBox::TItemFlags Flags;
+  };
+  int Count() const override { return static_cast<int>(FEntries.size()); }
+  const std::string& Strings(int index) const override { return At(index).Text; }
+  void PutString(int index, const std::string& s) override {
+    At(index).Text = s;
+    FOwner.ItemsChanged();
+  }
+  TObject* Objects(int index) const override { return At(index).Object; }
+  void PutObject(int index, TObject* object) override { At(index).Object = object; }
+  int AddObject(const std::string& s, TObject* object) override {
+    int index = Count();
+    if (FOwner.FSorted)
+      for (index = 0; index < Count() && CompareStrings(FEntries[static_cast<size_t>(index)].Text, s) <= 0;) ++index;
+    InsertObject(index, s, object);
+    return index;
+  }
+  void Insert(int index, const std::string& s) override { InsertObject(index, s, nullptr); }
+  void InsertObject(int index, const std::string& s, TObject* object) override {
+    if (index < 0 || index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    FEntries.insert(FEntries.begin() + index, TEntry{s, object, {}});
+    if (FOwner.FItemIndex >= index) ++FOwner.FItemIndex;
+    FOwner.ItemsChanged();
+  }
+  void Delete(int index) override {
+    At(index);
+    FEntries.erase(FEntries.begin() + index);
+    if (FOwner.FItemIndex == index) FOwner.FItemIndex = -1;
+    else if (FOwner.FItemIndex > index) --FOwner.FItemIndex;
+    FOwner.ItemsChanged();
+  }
+  void Clear() override {
+    FEntries.clear();
+    FOwner.FItemIndex = -1;
+    FOwner.FTopIndex = 0;
+    FOwner.ItemsChanged();
+  }
+  int IndexOf(const std::string& s) const override {
+    for (int i = 0; i < Count(); ++i)
+      if (CompareStrings(FEntries[static_cast<size_t>(i)].Text, s) == 0) return i;
+    return -1;
+  }
+  void Sort() {
+    std::stable_sort(FEntries.begin(), FEntries.end(),
+                     [this](const TEntry& a, const TEntry& b) { return CompareStrings(a.Text, b.Text) < 0; });
+    FOwner.FItemIndex = -1;
+    FOwner.ItemsChanged();
+  }
+  TEntry& At(int index) {
+    if (index < 0 || index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FEntries[static_cast<size_t>(index)];
+  }
+  const TEntry& At(int index) const { return const_cast<TListBoxStrings*>(this)->At(index); }
+
+ private:
+  TCustomListBox& FOwner;
+  std::vector<TEntry> FEntries;
+};
+
+TCustomListBox::TCustomListBox(TComponent* owner)
+    : TCustomControl(owner), FItems(std::make_unique<TListBoxStrings>(*this)) {
+  ControlStyle &= ~csClickEvents;
+  SetTabStop(true);
+  SetBounds(0, 0, 121, 97);
+  SetColor(clWindow);
+}
+
+TCustomListBox::~TCustomListBox() = default;
+
+TStrings& TCustomListBox::Items() { return *FItems; }
+const TStrings& TCustomListBox::Items() const { return *FItems; }
+int TCustomListBox::Count() const { return FItems->Count(); }
+void TCustomListBox::Clear() { FItems->Clear(); }
+
+TCustomListBox::TItemFlags& TCustomListBox::Flags(int index) { return FItems->At(index).Flags; }
+const TCustomListBox::TItemFlags& TCustomListBox::Flags(int index) const { return FItems->At(index).Flags; }
+
+void TCustomListBox::SetItemIndex(int index) {
+  if (index < -1 || index >= Count()) index = -1;
+  if (index == FItemIndex) return;
+  FItemIndex = index;
+  // Keep the selected item in view.
+  const int rows = std::max(1, ClientHeight() / std::max(1, ItemHeight));
+  if (index >= 0 && index < FTopIndex) FTopIndex = index;
+  if (index >= FTopIndex + rows) FTopIndex = index - rows + 1;
+  Invalidate();
+}
+
+void TCustomListBox::SetTopIndex(int index) {
+  FTopIndex = std::clamp(index, 0, std::max(0, Count() - 1));
+  Invalidate();
+}
+
+void TCustomListBox::SetSorted(bool sorted) {
+  if (sorted == FSorted) return;
+  FSorted = sorted;
+  if (sorted) FItems->Sort();
+}
+
+int TCustomListBox::ItemAtPos(POINT point, bool existing) const {
+  if (point.x < 0 || point.x >= ClientWidth() || point.y < 0) return -1;
+  const int index = FTopIndex + point.y / std::max(1, ItemHeight);
+  if (index < Count()) return index;
+  return existing ? -1 : Count();
+}
+
+RECT TCustomListBox::ItemRect(int index) const {
+  const int top = (index - FTopIndex) * ItemHeight;
+  return RECT{0, top, ClientWidth(), top + ItemHeight};
+}
+
+void TCustomListBox::ItemsChanged() {
+  if (FItemIndex >= Count()) FItemIndex = -1;
+  Invalidate();
+}
+
+void TCustomListBox::DrawItem(int index, RECT rect, TOwnerDrawState state) {
+  if (Style == TListBoxStyle::lbOwnerDrawFixed && OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  Canvas().FillRect(rect);
+  Canvas().TextOut(rect.left + 2, rect.top, Items().Strings(index));
+}
+
+void TCustomListBox::Paint() {
+  Canvas().Brush().Color = Color();
+  Canvas().FillRect(ClientRect());
+  for (int i = FTopIndex; i < Count(); ++i) {
+    const RECT rect = ItemRect(i);
+    if (rect.top >= ClientHeight()) break;
+    TOwnerDrawState state = 0;
+    if (i == FItemIndex) state |= odSelected;
+    if (i == FItemIndex && Focused()) state |= odFocused;
+    if (!Enabled() || !Flags(i).Enabled) state |= odDisabled;
+    const bool selected = (state & odSelected) != 0;
+    Canvas().Brush().Color = selected ? clHighlight : Color();
+    Canvas().Font().SetColor(selected ? clHighlightText : Font().Color());
+    DrawItem(i, rect, state);
+  }
+}
+
+void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft) {
+    const int index = ItemAtPos(POINT{x, y}, true);
+    if (index >= 0) {
+      SetItemIndex(index);
+      Click();
+    }
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListBox::Dispatch(TMessage& message) {
+  if (message.Msg == WM_GETDLGCODE) {
+    message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  }
+  TCustomControl::Dispatch(message);
+}
+
+void TCustomListBox::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_KEYDOWN && Count() > 0) {
+    const int rows = std::max(1, ClientHeight() / std::max(1, ItemHeight));
+    int index = FItemIndex;
+    switch (static_cast<int>(message.WParam)) {
+      case VK_UP: index = std::max(0, index - 1); break;
+      case VK_DOWN: index = std::min(Count() - 1, index + 1); break;
+      case VK_HOME: index = 0; break;
+      case VK_END: index = Count() - 1; break;
+      case VK_PRIOR: index = std::max(0, index - rows); break;
+      case VK_NEXT: index = std::min(Count() - 1, std::max(index, 0) + rows); break;
+      default: TCustomControl::DefaultHandler(message); return;
+    }
+    if (index != FItemIndex) {
+      SetItemIndex(index);
+      Click();
+    }
+    return;
+  }
+  TCustomControl::DefaultHandler(message);
+}
+
+// --- TCheckListBox ----------------------------------------------------------
+
+TCheckListBox::TCheckListBox(TComponent* owner) : TCustomListBox(owner) {}
+
+void TCheckListBox::SetChecked(int index, bool checked) {
+  SetState(index, checked ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked);
+}
+
+void TCheckListBox::SetState(int index, TCheckBoxState state) {
+  Flags(index).State = state;
+  Invalidate();
+}
+
+void TCheckListBox::SetItemEnabled(int index, bool enabled) {
+  Flags(index).Enabled = enabled;
+  Invalidate();
+}
+
+void TCheckListBox::ClickCheck() {
+  if (OnClickCheck) OnClickCheck(this);
+}
+
+void TCheckListBox::ToggleItem(int index) {
+  if (!ItemEnabled(index)) return;
+  TCheckBoxState& state = Flags(index).State;
+  switch (state) {
+    case TCheckBoxState::cbUnchecked:
+      state = AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked;
+      break;
+    case TCheckBoxState::cbChecked: state = TCheckBoxState::cbUnchecked; break;
+    case TCheckBoxState::cbGrayed: state = TCheckBoxState::cbChecked; break;
+  }
+  Invalidate();
+  ClickCheck();
+}
+
+void TCheckListBox::DrawItem(int index, RECT rect, TOwnerDrawState state) {
+  TCanvas& canvas = Canvas();
+  const TColor itemBrush = canvas.Brush().Color;
+  const int top = rect.top + std::max(0, (rect.bottom - rect.top - 12) / 2);
+  canvas.Brush().Color = ItemEnabled(index) ? clWindow : clBtnFace;
+  canvas.Pen().Color = clBtnShadow;
+  canvas.Rectangle(rect.left + 1, top, rect.left + 13, top + 12);
+  if (State(index) != TCheckBoxState::cbUnchecked) {
+    canvas.Pen().Color = State(index) == TCheckBoxState::cbGrayed ? clGrayText : clWindowText;
+    canvas.MoveTo(rect.left + 4, top + 6);
+    canvas.LineTo(rect.left + 6, top + 9);
+    canvas.LineTo(rect.left + 11, top + 3);
+  }
+  canvas.Brush().Color = itemBrush;
+  TCustomListBox::DrawItem(index, RECT{rect.left + kCheckWidth, rect.top, rect.right, rect.bottom}, state);
+}
+
+void TCheckListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft && x < kCheckWidth) {
+    const int index = ItemAtPos(POINT{x, y}, true);
+    if (index >= 0) ToggleItem(index);
+  }
+  TCustomListBox::MouseDown(button, shift, x, y);
+}
+
+void TCheckListBox::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_CHAR && message.WParam == ' ' && ItemIndex() >= 0) {
+    ToggleItem(ItemIndex());
+    return;
+  }
+  TCustomListBox::DefaultHandler(message);
 }

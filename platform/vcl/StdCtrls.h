@@ -1,5 +1,12 @@
-// Standard controls: labels and push buttons.
+// Standard controls: labels, push buttons, single-line edits, check boxes
+// and list boxes (with a check box per item).
+//
+// The editing behaviour of edits, check boxes and list boxes is that of their
+// window's default procedure: it runs for a WM_CHAR or WM_KEYDOWN that the
+// control's own KeyPress/KeyDown handlers (and OnKeyPress/OnKeyDown) left.
 #pragma once
+
+#include <memory>
 
 #include "platform/vcl/Controls.h"
 
@@ -36,8 +43,15 @@ class TLabel : public TCustomLabel {
 // True when the caption marks `key` as its accelerator ("&X", letter case ignored).
 bool IsAccel(char key, const std::string& caption);
 
-// A push button. Enter presses the default button, Esc the cancel button;
-// a click sets the form's ModalResult to the button's.
+// Button notifications, reflected to the button as CN_COMMAND with the code
+// in the high word of wParam.
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr WORD BN_CLICKED = 0;
+
+// A push button. A press and release inside it, or Space, reaches it as
+// CN_COMMAND/BN_CLICKED and clicks it. Enter presses the focused button or,
+// when no button is focused, the default one; Esc presses the cancel button.
+// A click sets the form's ModalResult to the button's.
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner);
@@ -46,4 +60,198 @@ class TButton : public TWinControl {
   int ModalResult = 0;
   void Click() override;
   void Dispatch(TMessage& message) override;
+
+ protected:
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DefaultHandler(TMessage& message) override;
+
+ private:
+  bool FPressed = false;
+};
+
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+// A single-line edit of GBK text. Positions count bytes and never fall
+// inside a double-byte character; a double-byte character typed as two
+// WM_CHARs goes in whole once its second byte arrives. MaxLength (bytes, 0:
+// none) limits typing and pasting, not Text set by the program. Ctrl+C,
+// Ctrl+X, Ctrl+V and WM_COPY, WM_CUT, WM_PASTE, WM_CLEAR use the clipboard;
+// a password edit does not copy.
+class TCustomEdit : public TWinControl {
+ public:
+  explicit TCustomEdit(TComponent* owner);
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int value) { FMaxLength = value < 0 ? 0 : value; }
+  bool ReadOnly = false;
+  char PasswordChar = 0;
+  bool AutoSelect = true;
+  bool AutoSize = true;
+  TEditCharCase CharCase = TEditCharCase::ecNormal;
+  // True once the user changed the text.
+  bool Modified = false;
+
+  int SelStart() const;
+  void SetSelStart(int position);
+  int SelLength() const;
+  void SetSelLength(int length);
+  std::string SelText() const;
+  // Replaces the selection, as typing it would (MaxLength holds).
+  void SetSelText(const std::string& text);
+  void SelectAll();
+  virtual void Clear();
+  void ClearSelection();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+
+  TNotifyEvent OnChange;
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  virtual void Change();
+  void TextChanged() override;
+  void DoEnter() override;
+  void DefaultHandler(TMessage& message) override;
+
+ private:
+  void Replace(const std::string& text, bool byUser);
+  void InsertTyped(const std::string& character);
+  void MoveCaret(int position, bool extend);
+  int PreviousCharStart(int position) const;
+  int NextCharEnd(int position) const;
+  int ClampToChar(int position) const;
+
+  int FMaxLength = 0;
+  int FAnchor = 0;
+  int FCaret = 0;
+  int FPendingLeadByte = -1;
+  bool FReplacing = false;
+};
+
+class TEdit : public TCustomEdit {
+ public:
+  using TCustomEdit::TCustomEdit;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box. A click or Space toggles it (through grayed when
+// AllowGrayed); every change of State raises OnClick, also one made by the
+// program.
+class TCustomCheckBox : public TWinControl {
+ public:
+  explicit TCustomCheckBox(TComponent* owner);
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState state);
+  bool Checked() const { return FState == TCheckBoxState::cbChecked; }
+  void SetChecked(bool checked) { SetState(checked ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+  bool AllowGrayed = false;
+  TAlignment Alignment = TAlignment::taRightJustify;
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  virtual void Toggle();
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DefaultHandler(TMessage& message) override;
+
+ private:
+  TCheckBoxState FState = TCheckBoxState::cbUnchecked;
+  bool FPressed = false;
+};
+
+class TCheckBox : public TCustomCheckBox {
+ public:
+  using TCustomCheckBox::TCustomCheckBox;
+};
+
+// Owner-draw state of a list item.
+using TOwnerDrawState = uint8_t;
+constexpr TOwnerDrawState odSelected = 1, odFocused = 2, odDisabled = 4, odChecked = 8;
+enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+using TDrawItemEvent =
+    std::function<void(TWinControl* control, int index, const RECT& rect, TOwnerDrawState state)>;
+
+class TListBoxStrings;
+
+// A list of text items, one ItemHeight high each, from TopIndex down. A
+// click selects the item under the mouse; Up, Down, Home and End move the
+// selection. Each item is drawn by DrawItem: OnDrawItem when the style is
+// owner-draw, else the text at the item's left + 2.
+class TCustomListBox : public TCustomControl {
+ public:
+  explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
+  TStrings& Items();
+  const TStrings& Items() const;
+  int Count() const;
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int index);
+  int ItemHeight = 16;
+  int TopIndex() const { return FTopIndex; }
+  void SetTopIndex(int index);
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool sorted);
+  TListBoxStyle Style = TListBoxStyle::lbStandard;
+  // The item at a client point; -1 when none (existing: only real items,
+  // else the position after the last item counts as Count).
+  int ItemAtPos(POINT point, bool existing) const;
+  RECT ItemRect(int index) const;
+  void Clear();
+
+  TDrawItemEvent OnDrawItem;
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  friend class TListBoxStrings;
+  virtual void DrawItem(int index, RECT rect, TOwnerDrawState state);
+  virtual void ItemsChanged();
+  // Per-item flags kept beside the strings: what check list boxes store.
+  struct TItemFlags {
+    TCheckBoxState State = TCheckBoxState::cbUnchecked;
+    bool Enabled = true;
+  };
+  TItemFlags& Flags(int index);
+  const TItemFlags& Flags(int index) const;
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DefaultHandler(TMessage& message) override;
+
+ private:
+  std::unique_ptr<TListBoxStrings> FItems;
+  int FItemIndex = -1;
+  int FTopIndex = 0;
+  bool FSorted = false;
+};
+
+class TListBox : public TCustomListBox {
+ public:
+  using TCustomListBox::TCustomListBox;
+};
+
+// A list box with a check box in front of every item (kCheckWidth pixels).
+// A click on the check box, or Space, toggles the selected item's mark and
+// raises OnClickCheck.
+class TCheckListBox : public TCustomListBox {
+ public:
+  static constexpr int kCheckWidth = 14;
+  explicit TCheckListBox(TComponent* owner);
+  bool Checked(int index) const { return Flags(index).State == TCheckBoxState::cbChecked; }
+  void SetChecked(int index, bool checked);
+  TCheckBoxState State(int index) const { return Flags(index).State; }
+  void SetState(int index, TCheckBoxState state);
+  bool ItemEnabled(int index) const { return Flags(index).Enabled; }
+  void SetItemEnabled(int index, bool enabled);
+  bool AllowGrayed = false;
+  TNotifyEvent OnClickCheck;
+
+ protected:
+  virtual void ClickCheck();
+  void DrawItem(int index, RECT rect, TOwnerDrawState state) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DefaultHandler(TMessage& message) override;
+
+ private:
+  void ToggleItem(int index);
 };

@@ -311,7 +311,7 @@ TEST(Keyboard, CharactersKeysAndAcceleratorsReachTheFocusedControl) {
   driver.PressKeys("Ctrl+C");
   driver.PressKeys("Shift+A");  // the key translates to a character
   EXPECT_EQ(keys, (std::vector<std::string>{"67+ctrl", "65"}));
-  EXPECT_EQ(typed, "c" + std::string("A"));
+  EXPECT_EQ(typed, "\x03" + std::string("A"));  // Ctrl+C types its control character
 
   form->KeyPreview = true;
   std::string previewed;

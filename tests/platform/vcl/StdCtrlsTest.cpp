@@ -1,0 +1,218 @@
+// Edits, check boxes, buttons and list boxes driven through their windows.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TestDriver.h"
+
+namespace {
+
+class StdForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.reset(CreateForm<TForm>(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+  }
+  template <class T>
+  T* Add(RECT bounds) {
+    auto* control = new T(form.get());
+    control->SetParent(form.get());
+    control->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    return control;
+  }
+  TTestDriver driver;
+  std::unique_ptr<TForm> form;
+};
+
+struct TypingCase {
+  const char* name;
+  int maxLength;
+  const char* initial;
+  int selStart, selLength;
+  const char* keys;  // typed bytes; "\b" is Backspace
+  const char* expected;
+  int caret;
+};
+
+class EditTyping : public StdForm, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(EditTyping, EditsBytesWithoutSplittingDoubleByteCharacters) {
+  const TypingCase& c = GetParam();
+  auto* edit = Add<TEdit>(RECT{10, 10, 130, 31});
+  edit->AutoSelect = false;
+  edit->SetMaxLength(c.maxLength);
+  form->Show();
+  edit->SetText(c.initial);
+  edit->SetSelStart(c.selStart);
+  edit->SetSelLength(c.selLength);
+  const int beeps = BeepCount();
+  driver.TypeText(c.keys);
+  EXPECT_EQ(edit->Text(), c.expected);
+  EXPECT_EQ(edit->SelStart(), c.caret);
+  if (c.maxLength > 0) {
+    EXPECT_GT(BeepCount(), beeps);  // the refused character is heard
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditTyping,
+    ::testing::Values(TypingCase{"MixedText", 0, "", 0, 0, "a采b", "a采b", 4},
+                      TypingCase{"ReplacesSelection", 0, "12345", 1, 3, "x", "1x5", 2},
+                      TypingCase{"BackspaceTakesWholeCharacter", 0, "a采", 3, 0, "\b", "a", 1},
+                      TypingCase{"CaretInsideCharacterSnapsToItsStart", 0, "采样", 3, 0, "x", "采x样", 3},
+                      TypingCase{"MaxLengthRefusesWhatDoesNotFit", 4, "abc", 3, 0, "采d", "abcd", 4},
+                      TypingCase{"ControlCharactersTypeNothing", 0, "ab", 2, 0, "\t\r\x1b", "ab", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdForm, EditKeysClipboardReadOnlyAndChangeEvents) {
+  auto* edit = Add<TEdit>(RECT{10, 10, 130, 31});
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  form->Show();
+  ASSERT_TRUE(edit->Focused());
+  driver.TypeText("股转A");
+  EXPECT_EQ(changes, 3);
+  driver.PressKeys("Left");
+  driver.PressKeys("Shift+Left");  // selects the whole double-byte character
+  EXPECT_EQ(edit->SelText(), "转");
+  driver.PressKeys("Ctrl+X");
+  EXPECT_EQ(GetClipboardText(), "转");
+  EXPECT_EQ(edit->Text(), "股A");
+  driver.PressKeys("End");
+  SetClipboardText("精选\r\n第二行");
+  driver.PressKeys("Ctrl+V");
+  EXPECT_EQ(edit->Text(), "股A精选");
+  EXPECT_TRUE(edit->Modified);
+  driver.PressKeys("Home");
+  driver.PressKeys("Delete");
+  EXPECT_EQ(edit->Text(), "A精选");
+
+  edit->OnKeyPress = [](TObject*, char& key) {
+    if (key == 'z') key = 0;
+  };
+  driver.TypeText("z");
+  EXPECT_EQ(edit->Text(), "A精选");
+  edit->ReadOnly = true;
+  driver.TypeText("y");
+  SendMessage(edit->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(edit->Text(), "A精选");
+
+  edit->PasswordChar = '*';
+  edit->SelectAll();
+  SetClipboardText("unchanged");
+  edit->CopyToClipboard();
+  EXPECT_EQ(GetClipboardText(), "unchanged");
+}
+
+TEST_F(StdForm, CheckBoxTogglesByClickAndSpaceAndReportsEveryChange) {
+  auto* box = Add<TCheckBox>(RECT{10, 10, 100, 27});
+  int clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  form->Show();
+  driver.Click(*form, TTestDriver::CenterOf(*box));
+  EXPECT_TRUE(box->Checked());
+  driver.PressKeys("Space");
+  EXPECT_FALSE(box->Checked());
+  box->AllowGrayed = true;
+  driver.PressKeys("Space");
+  EXPECT_EQ(box->State(), TCheckBoxState::cbGrayed);
+  driver.PressKeys("Space");
+  EXPECT_EQ(box->State(), TCheckBoxState::cbChecked);
+  box->SetChecked(true);  // no change: no event
+  box->SetChecked(false);
+  EXPECT_EQ(clicks, 5);
+}
+
+// A button that vetoes its own clicks, as a validating button does.
+class TGuardedButton : public TButton {
+ public:
+  using TButton::TButton;
+  bool Allow = false;
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == CN_COMMAND && !Allow) return;
+    TButton::Dispatch(message);
+  }
+};
+
+TEST_F(StdForm, ButtonClicksArriveAsCommandNotifications) {
+  auto* button = Add<TGuardedButton>(RECT{10, 10, 85, 35});
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  form->Show();
+  driver.Click(*form, TTestDriver::CenterOf(*button));
+  driver.PressKeys("Space");
+  EXPECT_EQ(clicks, 0);
+  button->Allow = true;
+  driver.Click(*form, TTestDriver::CenterOf(*button));
+  driver.PressKeys("Space");
+  EXPECT_EQ(clicks, 2);
+  // Pressed inside, released outside: no click.
+  PostMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  PostMessage(button->Handle(), WM_LBUTTONUP, 0, MakeLParam(200, 5));
+  driver.Pump();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(StdForm, ListBoxSelectsByMouseAndKeysAndKeepsTheSelectionOnItsItem) {
+  auto* list = Add<TListBox>(RECT{10, 10, 130, 74});  // four rows of 16
+  for (const char* item : {"甲", "乙", "丙", "丁", "戊", "己"}) list->Items().Add(item);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+  form->Show();
+  driver.Click(*form, POINT{20, 10 + 16 * 2 + 3});
+  EXPECT_EQ(list->ItemIndex(), 2);
+  driver.PressKeys("Down");
+  EXPECT_EQ(list->ItemIndex(), 3);
+  driver.PressKeys("End");
+  EXPECT_EQ(list->ItemIndex(), 5);
+  EXPECT_EQ(list->TopIndex(), 2);  // scrolled so that the selection shows
+  EXPECT_EQ(clicks, 3);
+  EXPECT_TRUE(list->Focused());  // arrows stay with the list
+
+  list->Items().Insert(0, "首");
+  EXPECT_EQ(list->ItemIndex(), 6);
+  list->Items().Delete(6);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(list->ItemAtPos(POINT{5, 5}, true), 2);
+  EXPECT_EQ(list->ItemAtPos(POINT{5, 300}, true), -1);
+  EXPECT_EQ(list->ItemAtPos(POINT{5, 300}, false), 6);
+
+  list->SetTopIndex(0);
+  list->Repaint();
+  EXPECT_EQ(list->Canvas().DrawnTexts(), (std::vector<std::string>{"首", "甲", "乙", "丙"}));
+  list->SetSorted(true);
+  list->Items().Add("A");
+  EXPECT_EQ(list->Items().Strings(0), "A");
+}
+
+TEST_F(StdForm, CheckListBoxTogglesInTheCheckAreaAndWithSpace) {
+  auto* list = Add<TCheckListBox>(RECT{10, 10, 130, 106});
+  for (const char* item : {"001|甲", "002|乙", "003|丙"}) list->Items().Add(item);
+  list->SetItemEnabled(2, false);
+  std::vector<int> checkClicks;
+  list->OnClickCheck = [&](TObject*) { checkClicks.push_back(list->ItemIndex()); };
+  form->Show();
+  driver.Click(*form, POINT{10 + 5, 10 + 16 + 5});  // check area of item 1
+  EXPECT_TRUE(list->Checked(1));
+  driver.Click(*form, POINT{10 + 60, 10 + 5});  // text of item 0: selects only
+  EXPECT_FALSE(list->Checked(0));
+  EXPECT_EQ(list->ItemIndex(), 0);
+  driver.PressKeys("Space");
+  EXPECT_TRUE(list->Checked(0));
+  driver.Click(*form, POINT{10 + 5, 10 + 32 + 5});  // disabled item
+  EXPECT_FALSE(list->Checked(2));
+  EXPECT_EQ(checkClicks.size(), 2u);
+  list->SetChecked(2, true);  // the program's change raises nothing
+  EXPECT_EQ(checkClicks.size(), 2u);
+  list->Items().Delete(0);
+  EXPECT_TRUE(list->Checked(0));  // marks move with their items
+  EXPECT_TRUE(list->Checked(1));
+  list->Repaint();
+  const auto& ops = list->Canvas().Recording();
+  const auto text = std::find_if(ops.begin(), ops.end(), [](const TDrawOp& op) { return op.kind == TDrawOp::Kind::Text; });
+  ASSERT_NE(text, ops.end());
+  EXPECT_EQ(text->points[0].x, TCheckListBox::kCheckWidth + 2);
+}
+
+}  // namespace
