@@ -790,7 +790,8 @@ void TEntrustMainPush::Dispatch(const std::string& Data, const std::string& MsgT
                                  &TEntrustMainPush::OnEntrustDealed};
   for (size_t i = 0; i < FMsgTypes.size(); ++i)
     if (MsgType == FMsgTypes[i]) {
-      (this->*(Simple ? simple : all)[i])(Data, MsgType);
+      const THandlerMethod handler = Simple ? simple[i] : all[i];
+      (this->*handler)(Data, MsgType);
       return;
     }
   Log(std::string(Simple ? "[TEntrustMainPush.SimpleMod]" : "[TEntrustMainPush.AllMod]") +
