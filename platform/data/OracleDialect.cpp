@@ -527,44 +527,61 @@ void RewriteLevel(TNodes& nodes) {
   nodes = std::move(out);
 }
 
-// update <table> <alias> set <alias>.<column> = ... -> update <table> as <alias>
-// set <column> = ...; delete [from] <table> <alias> likewise.
+// Index of the significant node after a table name at `table` (a schema
+// prefix included).
+size_t AfterTableName(const TNodes& nodes, size_t table) {
+  size_t next = NextSig(nodes, table + 1);
+  if (next < nodes.size() && nodes[next].IsSymbol(".")) {
+    const size_t name = NextSig(nodes, next + 1);
+    next = name < nodes.size() ? NextSig(nodes, name + 1) : nodes.size();
+  }
+  return next;
+}
+
+// Drops "<alias>." in front of the assigned columns of a SET clause.
+void UnqualifySetColumns(TNodes& nodes, size_t set, const std::string& alias) {
+  size_t end = set + 1;
+  while (end < nodes.size() && !nodes[end].IsWord("where")) ++end;
+  std::vector<size_t> drop;
+  for (const auto& [b, e] : Split(nodes, set + 1, end, [](const TNode& n) { return n.IsSymbol(","); })) {
+    const size_t q = NextSig(nodes, b);
+    const size_t dot = q < e ? NextSig(nodes, q + 1) : e;
+    if (dot < e && !nodes[q].Group && SameText(nodes[q].Token.Text, alias) && nodes[dot].IsSymbol(".")) {
+      drop.push_back(dot);
+      drop.push_back(q);
+    }
+  }
+  std::sort(drop.rbegin(), drop.rend());
+  for (size_t i : drop) nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// update <table> <alias> set <alias>.<column> = ... -> update <table> as
+// <alias> set <column> = ...; delete [from] <table> [<alias>] -> delete from
+// <table> [as <alias>].
 void RewriteDmlAlias(TNodes& nodes) {
   const size_t verb = NextSig(nodes, 0);
   if (verb >= nodes.size()) return;
   const bool isUpdate = nodes[verb].IsWord("update");
   if (!isUpdate && !nodes[verb].IsWord("delete")) return;
   size_t table = NextSig(nodes, verb + 1);
-  if (!isUpdate && table < nodes.size() && nodes[table].IsWord("from")) table = NextSig(nodes, table + 1);
+  if (table >= nodes.size()) return;
+  if (!isUpdate) {
+    if (!nodes[table].IsWord("from")) {
+      nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(verb + 1), {TNode::Space(), TNode::Word("from")});
+      table = verb + 2;  // the inserted "from"
+    }
+    table = NextSig(nodes, table + 1);
+  }
   if (table >= nodes.size() || nodes[table].Group) return;
-  size_t afterTable = NextSig(nodes, table + 1);
-  if (afterTable < nodes.size() && nodes[afterTable].IsSymbol(".")) afterTable = NextSig(nodes, NextSig(nodes, afterTable + 1) + 1);
-  if (afterTable >= nodes.size() || nodes[afterTable].Group || nodes[afterTable].Token.Kind != TSqlTokenKind::Word ||
-      nodes[afterTable].IsWord("set") || nodes[afterTable].IsWord("where") || nodes[afterTable].IsWord("as")) {
+  const size_t alias = AfterTableName(nodes, table);
+  if (alias >= nodes.size() || nodes[alias].Group || nodes[alias].Token.Kind != TSqlTokenKind::Word ||
+      nodes[alias].IsWord("set") || nodes[alias].IsWord("where") || nodes[alias].IsWord("as")) {
     return;
   }
-  const size_t alias = afterTable;
-  const std::string aliasName = nodes[alias].Token.Text;
   if (isUpdate) {
     const size_t set = NextSig(nodes, alias + 1);
     if (set >= nodes.size() || !nodes[set].IsWord("set")) Refuse("update with an alias but no SET");
-    size_t end = set + 1;
-    while (end < nodes.size() && !nodes[end].IsWord("where")) ++end;
-    std::vector<size_t> drop;
-    for (const auto& [b, e] : Split(nodes, set + 1, end, [](const TNode& n) { return n.IsSymbol(","); })) {
-      const size_t q = NextSig(nodes, b);
-      const size_t dot = NextSig(nodes, q + 1);
-      if (q < e && dot < e && !nodes[q].Group && SameText(nodes[q].Token.Text, aliasName) && nodes[dot].IsSymbol(".")) {
-        drop.push_back(dot);
-        drop.push_back(q);
-      }
-    }
-    std::sort(drop.rbegin(), drop.rend());
-    for (size_t i : drop) nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
-  } else if (!nodes[NextSig(nodes, verb + 1)].IsWord("from")) {
-    nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(verb + 1), {TNode::Space(), TNode::Word("from")});
-    RewriteDmlAlias(nodes);
-    return;
+    UnqualifySetColumns(nodes, set, nodes[alias].Token.Text);
   }
   nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(alias), {TNode::Word("as"), TNode::Space()});
 }

@@ -96,6 +96,9 @@ TEST_F(OracleDialectTest, UpdateAndDeleteWithAnAlias) {
   EXPECT_EQ(Run("select v from cfg"), "it's;");
   Query.SQL().SetText("delete cfg c where c.k = 'x'");
   EXPECT_EQ(Query.ExecSQL(), 1);
+  Db.Run("insert into cfg values ('y', '2')");
+  Query.SQL().SetText("delete cfg");
+  EXPECT_EQ(Query.ExecSQL(), 1);
 }
 
 TEST_F(OracleDialectTest, PositionalValuesStayWithTheirConditionsWhenConditionsMove) {
