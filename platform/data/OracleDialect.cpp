@@ -379,14 +379,67 @@ bool RewriteDual(TNodes& m, const TSelectClauses& c) {
   return true;
 }
 
+bool HasAlias(const std::vector<TFromItem>& items, const std::string& alias) {
+  return std::any_of(items.begin(), items.end(), [&](const TFromItem& it) { return it.Alias == alias; });
+}
+
+// The (+) conditions of one outer table: its ON clause.
+std::vector<TNodes> OnConditions(const std::vector<TConjunct>& conjuncts, const std::string& alias) {
+  std::vector<TNodes> on;
+  for (const TConjunct& cj : conjuncts) {
+    if (cj.OuterAlias == alias) on.push_back(cj.Nodes);
+  }
+  return on;
+}
+
+// The tables in join order: the inner ones as written, then each outer one
+// once every table its ON clause names is in place.
+std::vector<const TFromItem*> JoinOrder(const std::vector<TFromItem>& items, const std::vector<TConjunct>& conjuncts,
+                                        const std::set<std::string>& outer) {
+  std::vector<const TFromItem*> order;
+  std::vector<const TFromItem*> pending;
+  std::set<std::string> placed;
+  for (const TFromItem& it : items) {
+    if (outer.count(it.Alias)) {
+      pending.push_back(&it);
+    } else {
+      order.push_back(&it);
+      placed.insert(it.Alias);
+    }
+  }
+  if (order.empty()) Refuse("(+) on every table of the FROM list");
+  while (!pending.empty()) {
+    auto ready = std::find_if(pending.begin(), pending.end(), [&](const TFromItem* it) {
+      std::set<std::string> names;
+      for (const TNodes& condition : OnConditions(conjuncts, it->Alias)) CollectQualifiers(condition, names);
+      names.erase(it->Alias);
+      return std::all_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return !HasAlias(items, n) || placed.count(n); });
+    });
+    if (ready == pending.end()) Refuse("outer joins that depend on each other in a circle");
+    order.push_back(*ready);
+    placed.insert((*ready)->Alias);
+    pending.erase(ready);
+  }
+  return order;
+}
+
+// Moving tables changes the column order of "select *".
+void CheckSelectListAllowsReorder(const TNodes& m, size_t select, size_t from) {
+  for (size_t i = select + 1; i < from; ++i) {
+    const size_t prev = PrevSig(m, i);
+    if (m[i].IsSymbol("*") && (prev == std::string::npos || !m[prev].IsSymbol("."))) {
+      Refuse("select * over outer joins written out of order");
+    }
+  }
+}
+
 // Comma-joined FROM list with (+) conditions -> LEFT JOINs. A condition with
 // (+) on table T goes into T's ON clause; every other condition stays in
 // WHERE, so a plain condition on T makes the join an inner one, as in Oracle.
 void RewriteOuterJoins(TNodes& m, const TSelectClauses& c, size_t select) {
-  if (c.Where == std::string::npos || !ContainsOuterMark(TNodes(m.begin() + static_cast<std::ptrdiff_t>(c.Where),
-                                                                m.begin() + static_cast<std::ptrdiff_t>(c.WhereEnd)))) {
-    return;
-  }
+  const auto at = [&](size_t i) { return m.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (c.Where == std::string::npos || !ContainsOuterMark(TNodes(at(c.Where), at(c.WhereEnd)))) return;
   for (size_t i = c.From + 1; i < c.FromEnd; ++i) {
     if (m[i].IsWord("join")) Refuse("(+) together with JOIN");
   }
@@ -395,100 +448,45 @@ void RewriteOuterJoins(TNodes& m, const TSelectClauses& c, size_t select) {
     items.push_back(MakeFromItem(m, b, e));
   }
   std::vector<TConjunct> conjuncts;
-  for (const auto& [b, e] : SplitConjuncts(m, c.Where + 1, c.WhereEnd)) conjuncts.push_back(MakeConjunct(m, b, e));
-
   std::set<std::string> outer;
-  for (const TConjunct& cj : conjuncts) {
-    if (cj.OuterAlias.empty()) continue;
-    const bool known = std::any_of(items.begin(), items.end(), [&](const TFromItem& it) { return it.Alias == cj.OuterAlias; });
-    if (!known) Refuse("(+) on " + cj.OuterAlias + ", which is not in the FROM list");
-    outer.insert(cj.OuterAlias);
+  for (const auto& [b, e] : SplitConjuncts(m, c.Where + 1, c.WhereEnd)) {
+    conjuncts.push_back(MakeConjunct(m, b, e));
+    const std::string& alias = conjuncts.back().OuterAlias;
+    if (alias.empty()) continue;
+    if (!HasAlias(items, alias)) Refuse("(+) on " + alias + ", which is not in the FROM list");
+    outer.insert(alias);
   }
-
-  std::vector<TNodes> base;
-  std::set<std::string> placed;
-  std::vector<const TFromItem*> pending;
-  for (const TFromItem& it : items) {
-    if (outer.count(it.Alias)) {
-      pending.push_back(&it);
-    } else {
-      base.push_back(it.Nodes);
-      placed.insert(it.Alias);
-    }
-  }
-  if (base.empty()) Refuse("(+) on every table of the FROM list");
-
-  // Each outer table joins once every table its ON clause names is in place.
-  std::vector<std::string> order;
-  for (const TFromItem& it : items) {
-    if (!outer.count(it.Alias)) order.push_back(it.Alias);
-  }
-  TNodes joins;
-  while (!pending.empty()) {
-    auto ready = std::find_if(pending.begin(), pending.end(), [&](const TFromItem* it) {
-      std::set<std::string> names;
-      for (const TConjunct& cj : conjuncts) {
-        if (cj.OuterAlias == it->Alias) CollectQualifiers(cj.Nodes, names);
-      }
-      names.erase(it->Alias);
-      return std::all_of(names.begin(), names.end(), [&](const std::string& n) {
-        const bool inFrom = std::any_of(items.begin(), items.end(), [&](const TFromItem& f) { return f.Alias == n; });
-        return !inFrom || placed.count(n);
-      });
-    });
-    if (ready == pending.end()) Refuse("outer joins that depend on each other in a circle");
-    const TFromItem* it = *ready;
-    std::vector<TNodes> on;
-    for (const TConjunct& cj : conjuncts) {
-      if (cj.OuterAlias == it->Alias) on.push_back(cj.Nodes);
-    }
-    joins.push_back(TNode::Space());
-    joins.push_back(TNode::Word("left join"));
-    joins.push_back(TNode::Space());
-    Append(joins, it->Nodes);
-    joins.push_back(TNode::Space());
-    joins.push_back(TNode::Word("on"));
-    joins.push_back(TNode::Space());
-    Append(joins, JoinWith(on, "and"));
-    placed.insert(it->Alias);
-    order.push_back(it->Alias);
-    pending.erase(ready);
-  }
-  bool reordered = false;
-  for (size_t i = 0; i < items.size(); ++i) reordered = reordered || items[i].Alias != order[i];
-  if (reordered) {
-    // Moving tables changes the column order of "select *".
-    for (size_t i = select + 1; i < c.From; ++i) {
-      const size_t prev = PrevSig(m, i);
-      if (m[i].IsSymbol("*") && (prev == std::string::npos || !m[prev].IsSymbol("."))) {
-        Refuse("select * over outer joins written out of order");
-      }
+  const std::vector<const TFromItem*> order = JoinOrder(items, conjuncts, outer);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (order[i] != &items[i]) {
+      CheckSelectListAllowsReorder(m, select, c.From);
+      break;
     }
   }
 
-  std::vector<TNodes> plain;
-  for (const TConjunct& cj : conjuncts) {
-    if (cj.OuterAlias.empty()) plain.push_back(cj.Nodes);
-  }
-  TNodes out(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(c.From));
+  TNodes out(m.begin(), at(c.From));
   out.push_back(TNode::Word("from"));
   out.push_back(TNode::Space());
-  for (size_t i = 0; i < base.size(); ++i) {
-    if (i) {
-      out.push_back(TNode::Leaf(TSqlTokenKind::Symbol, ","));
-      out.push_back(TNode::Space());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const bool joined = outer.count(order[i]->Alias) > 0;
+    if (joined) {
+      out.insert(out.end(), {TNode::Space(), TNode::Word("left join"), TNode::Space()});
+    } else if (i) {
+      out.insert(out.end(), {TNode::Leaf(TSqlTokenKind::Symbol, ","), TNode::Space()});
     }
-    Append(out, base[i]);
+    Append(out, order[i]->Nodes);
+    if (joined) {
+      out.insert(out.end(), {TNode::Space(), TNode::Word("on"), TNode::Space()});
+      Append(out, JoinWith(OnConditions(conjuncts, order[i]->Alias), "and"));
+    }
   }
-  Append(out, joins);
+  std::vector<TNodes> plain = OnConditions(conjuncts, "");
   if (!plain.empty()) {
-    out.push_back(TNode::Space());
-    out.push_back(TNode::Word("where"));
-    out.push_back(TNode::Space());
+    out.insert(out.end(), {TNode::Space(), TNode::Word("where"), TNode::Space()});
     Append(out, JoinWith(plain, "and"));
   }
   out.push_back(TNode::Leaf(TSqlTokenKind::Space, "\n"));
-  out.insert(out.end(), m.begin() + static_cast<std::ptrdiff_t>(c.WhereEnd), m.end());
+  out.insert(out.end(), at(c.WhereEnd), m.end());
   m = std::move(out);
 }
 
