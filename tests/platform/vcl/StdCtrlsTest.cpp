@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/SpinEdit.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestDriver.h"
 
@@ -213,6 +215,74 @@ TEST_F(StdForm, CheckListBoxTogglesInTheCheckAreaAndWithSpace) {
   const auto text = std::find_if(ops.begin(), ops.end(), [](const TDrawOp& op) { return op.kind == TDrawOp::Kind::Text; });
   ASSERT_NE(text, ops.end());
   EXPECT_EQ(text->points[0].x, TCheckListBox::kCheckWidth + 2);
+}
+
+TEST_F(StdForm, SpeedButtonsOfAGroupStayDownOneAtATime) {
+  TSpeedButton* buttons[3];
+  for (int i = 0; i < 3; ++i) {
+    buttons[i] = Add<TSpeedButton>(RECT{10 + 30 * i, 10, 33 + 30 * i, 32});
+    buttons[i]->GroupIndex = 1;
+  }
+  int clicks = 0;
+  buttons[1]->OnClick = [&](TObject*) { ++clicks; };
+  form->Show();
+  driver.MoveMouse(*form, TTestDriver::CenterOf(*buttons[1]));
+  EXPECT_TRUE(buttons[1]->MouseInControl());
+  driver.Click(*form, TTestDriver::CenterOf(*buttons[1]));
+  EXPECT_TRUE(buttons[1]->Down());
+  EXPECT_EQ(buttons[1]->State(), TButtonState::bsExclusive);
+  driver.Click(*form, TTestDriver::CenterOf(*buttons[1]));
+  EXPECT_TRUE(buttons[1]->Down());  // the last one down stays down
+  driver.Click(*form, TTestDriver::CenterOf(*buttons[2]));
+  EXPECT_FALSE(buttons[1]->Down());
+  EXPECT_TRUE(buttons[2]->Down());
+  EXPECT_FALSE(buttons[1]->MouseInControl());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(StdForm, BitBtnKindsGiveCaptionAndModalResult) {
+  auto* ok = Add<TBitBtn>(RECT{10, 10, 85, 35});
+  ok->SetKind(TBitBtnKind::bkOK);
+  auto* cancel = Add<TBitBtn>(RECT{100, 10, 175, 35});
+  cancel->SetKind(TBitBtnKind::bkCancel);
+  EXPECT_EQ(ok->Caption(), "OK");
+  EXPECT_TRUE(ok->Default);
+  EXPECT_TRUE(cancel->Cancel);
+  driver.AnswerModal([&](TCustomForm&) { driver.PressKeys("Enter"); });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+}
+
+TEST_F(StdForm, SpinEditStepsClampsAndFiltersKeys) {
+  auto* spin = Add<TSpinEdit>(RECT{10, 10, 130, 31});
+  auto* other = Add<TEdit>(RECT{10, 50, 130, 71});
+  spin->MinValue = 1;
+  spin->MaxValue = 100;
+  spin->SetValue(99);
+  form->Show();
+  ASSERT_TRUE(spin->Focused());
+  driver.PressKeys("Up");
+  driver.PressKeys("Up");
+  EXPECT_EQ(spin->Value(), 100);
+  driver.PressKeys("Down");
+  EXPECT_EQ(spin->Text(), "99");
+  driver.ClickWindow(spin->Button(), POINT{5, 2});  // upper half
+  EXPECT_EQ(spin->Value(), 100);
+  spin->SelectAll();
+  driver.TypeText("5a00");  // the letter is refused
+  EXPECT_EQ(spin->Text(), "500");
+  other->SetFocus();
+  EXPECT_EQ(spin->Text(), "100");  // brought back into range on leaving
+  spin->SetText("x");
+  EXPECT_EQ(spin->Value(), 1);
+  spin->ReadOnly = true;
+  const int beeps = BeepCount();
+  spin->SetValue(5);
+  driver.ClickWindow(spin->Button(), POINT{5, 18});
+  EXPECT_EQ(spin->Value(), 5);
+  EXPECT_GT(BeepCount(), beeps);
+  spin->MinValue = spin->MaxValue = 0;
+  spin->SetValue(150);
+  EXPECT_EQ(spin->Value(), 150);
 }
 
 }  // namespace
