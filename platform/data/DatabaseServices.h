@@ -19,6 +19,9 @@ using TStoredProcedure = std::function<Variant(TDbSession& session, const std::v
 // also call it as a function.
 void RegisterStoredProcedure(const std::string& name, TStoredProcedure procedure);
 void UnregisterStoredProcedure(const std::string& name);
+// For providers: the procedure of that name (empty when none), and all names.
+TStoredProcedure FindStoredProcedure(const std::string& name);
+std::vector<std::string> StoredProcedureNames();
 
 // The database clock read by sysdate; an empty function restores the default,
 // the process's local time.

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <functional>
 #include <map>
-#include <mutex>
 
 #include "platform/data/DatabaseServices.h"
 #include "platform/data/DbSession.h"
@@ -16,41 +15,6 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-// --- Host-side services: procedures and the database clock ------------------
-
-struct TDatabaseOwnerServices {
-  std::mutex Lock;
-  std::map<std::string, TStoredProcedure> Procedures;  // lower-case names
-  std::function<TDateTime()> Clock;
-};
-
-TDatabaseOwnerServices& OwnerServices() {
-  static TDatabaseOwnerServices services;
-  return services;
-}
-
-bool IsProcedureName(const std::string& name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-std::vector<std::string> ProcedureNames() {
-  TDatabaseOwnerServices& s = OwnerServices();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  std::vector<std::string> names;
-  for (const auto& entry : s.Procedures) names.push_back(entry.first);
-  return names;
-}
-
-TStoredProcedure FindProcedure(const std::string& name) {
-  TDatabaseOwnerServices& s = OwnerServices();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  auto it = s.Procedures.find(LowerCase(name));
-  return it == s.Procedures.end() ? TStoredProcedure() : it->second;
-}
 
 // --- Connection strings ------------------------------------------------------
 
@@ -292,7 +256,7 @@ class TSqliteSession : public TDbSession {
     // writer waits for another instead of failing at once.
     sqlite3_busy_timeout(FDb, 10000);
     sqlite3_create_function(FDb, "kx_sysdate", 0, SQLITE_UTF8, nullptr, SysdateFunction, nullptr, nullptr);
-    for (const std::string& name : ProcedureNames()) RegisterOnConnection(name);
+    for (const std::string& name : StoredProcedureNames()) RegisterOnConnection(name);
   }
   ~TSqliteSession() override { sqlite3_close_v2(FDb); }
 
@@ -334,7 +298,7 @@ class TSqliteSession : public TDbSession {
   }
 
   Variant CallProcedure(const std::string& name, const std::vector<Variant>& inputs) override {
-    if (!IsProcedureName(name)) throw Exception("Invalid stored procedure name: " + name);
+    // Only registered names (letters, digits, "_") reach the statement text.
     RegisterOnConnection(name);
     std::string sql = "select " + name + "(";
     TDbParams params;
@@ -363,7 +327,7 @@ class TSqliteSession : public TDbSession {
  private:
   static void ProcedureFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* binding = static_cast<TProcedureBinding*>(sqlite3_user_data(context));
-    TStoredProcedure procedure = FindProcedure(binding->Name);
+    TStoredProcedure procedure = FindStoredProcedure(binding->Name);
     if (!procedure) {
       sqlite3_result_error(context, ("Stored procedure not found: " + binding->Name).c_str(), -1);
       return;
@@ -381,7 +345,7 @@ class TSqliteSession : public TDbSession {
 
   void RegisterOnConnection(const std::string& name) {
     const std::string key = LowerCase(name);
-    if (!FindProcedure(key)) throw Exception("Stored procedure not found: " + name);
+    if (!FindStoredProcedure(key)) throw Exception("Stored procedure not found: " + name);
     if (FRegistered.count(key)) return;
     auto* binding = new TProcedureBinding{this, key};
     if (sqlite3_create_function_v2(FDb, key.c_str(), -1, SQLITE_UTF8, binding, ProcedureFunction, nullptr,
@@ -396,35 +360,6 @@ class TSqliteSession : public TDbSession {
 };
 
 }  // namespace
-
-void RegisterStoredProcedure(const std::string& name, TStoredProcedure procedure) {
-  if (!IsProcedureName(name)) throw Exception("Invalid stored procedure name: " + name);
-  TDatabaseOwnerServices& s = OwnerServices();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  s.Procedures[LowerCase(name)] = std::move(procedure);
-}
-
-void UnregisterStoredProcedure(const std::string& name) {
-  TDatabaseOwnerServices& s = OwnerServices();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  s.Procedures.erase(LowerCase(name));
-}
-
-void SetDatabaseClock(std::function<TDateTime()> clock) {
-  TDatabaseOwnerServices& s = OwnerServices();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  s.Clock = std::move(clock);
-}
-
-TDateTime DatabaseNow() {
-  std::function<TDateTime()> clock;
-  {
-    TDatabaseOwnerServices& s = OwnerServices();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    clock = s.Clock;
-  }
-  return clock ? clock() : Now();
-}
 
 std::unique_ptr<TDbSession> OpenDbSession(const std::string& connectionString) {
   const std::map<std::string, std::string> items = ParseConnectionString(connectionString);
