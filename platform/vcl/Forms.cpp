@@ -237,10 +237,12 @@ TModalResult TCustomForm::ShowModal() {
         disabled.push_back(form);
       }
     }
+  HWND previouslyActive = GetActiveWindow();
   const auto restore = [&] {
     FModal = false;
     for (TCustomForm* form : disabled) form->SetEnabled(true);
     if (Visible()) Hide();
+    if (previouslyActive && IsWindow(previouslyActive)) SetActiveWindow(previouslyActive);
   };
   FModal = true;
   FModalResult = mrNone;

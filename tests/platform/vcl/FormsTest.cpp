@@ -75,6 +75,7 @@ TEST(ModalForm, CloseHandlerCanRefuseTheEndAndOtherFormsWaitDisabled) {
   });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_TRUE(owner->Enabled());
+  EXPECT_TRUE(owner->Active());  // the form active before the dialog is active again
   EXPECT_THROW(owner->ShowModal(), EInvalidOperation);  // already visible
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -104,6 +105,14 @@ TEST(Bitmap, LoadsUncompressedBottomUpFilesAndRefusesTruncatedOnes) {
   EXPECT_THROW(bitmap.LoadFromFile(path), Exception);
   std::remove(path.c_str());
   EXPECT_THROW(bitmap.LoadFromResourceName(nullptr, "nosuchpicture"), EResNotFound);
+
+  // A module's bitmap resources lie in the folder named after its file.
+  const std::string folder = GetModuleFileName(nullptr) + ".res";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/btn.bmp", std::ios::binary) << file << bottom << top;
+  bitmap.LoadFromResourceName(nullptr, "btn");
+  EXPECT_EQ(bitmap.Pixel(1, 1), clLime);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
