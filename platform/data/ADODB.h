@@ -64,6 +64,8 @@ class TADOConnection : public TComponent {
   // The open session, opened when needed.
   TDbSession& Session();
 
+  // Kept for the callers: the embedded provider asks for no login and keeps
+  // its connection until Close.
   bool LoginPrompt = true;
   bool KeepConnection = true;
 
