@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ItemStrings.h"
 
 namespace {
 
@@ -440,75 +441,14 @@ void TCustomCheckBox::Dispatch(TMessage& message) {
 
 // --- TCustomListBox ---------------------------------------------------------
 
-// The items of a list box, with the flags of each; every change keeps the
-// selection on the item it was on.
-class TListBoxStrings final : public TStrings {
- public:
-  explicit TListBoxStrings(TCustomListBox& owner) : FOwner(owner) {}
-  struct TEntry {
-    std::string Text;
-    TObject* Object = nullptr;
-    TCustomListBox::TItemFlags Flags;
-  };
-  int Count() const override { return static_cast<int>(FEntries.size()); }
-  const std::string& Strings(int index) const override { return At(index).Text; }
-  void PutString(int index, const std::string& s) override {
-    At(index).Text = s;
-    FOwner.ItemsChanged();
-  }
-  TObject* Objects(int index) const override { return At(index).Object; }
-  void PutObject(int index, TObject* object) override { At(index).Object = object; }
-  int AddObject(const std::string& s, TObject* object) override {
-    int index = Count();
-    if (FOwner.FSorted)
-      for (index = 0; index < Count() && CompareStrings(FEntries[static_cast<size_t>(index)].Text, s) <= 0;) ++index;
-    InsertObject(index, s, object);
-    return index;
-  }
-  void Insert(int index, const std::string& s) override { InsertObject(index, s, nullptr); }
-  void InsertObject(int index, const std::string& s, TObject* object) override {
-    if (index < 0 || index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-    FEntries.insert(FEntries.begin() + index, TEntry{s, object, {}});
-    if (FOwner.FItemIndex >= index) ++FOwner.FItemIndex;
-    FOwner.ItemsChanged();
-  }
-  void Delete(int index) override {
-    At(index);
-    FEntries.erase(FEntries.begin() + index);
-    if (FOwner.FItemIndex == index) FOwner.FItemIndex = -1;
-    else if (FOwner.FItemIndex > index) --FOwner.FItemIndex;
-    FOwner.ItemsChanged();
-  }
-  void Clear() override {
-    FEntries.clear();
-    FOwner.FItemIndex = -1;
-    FOwner.FTopIndex = 0;
-    FOwner.ItemsChanged();
-  }
-  int IndexOf(const std::string& s) const override {
-    for (int i = 0; i < Count(); ++i)
-      if (CompareStrings(FEntries[static_cast<size_t>(i)].Text, s) == 0) return i;
-    return -1;
-  }
-  void Sort() {
-    std::stable_sort(FEntries.begin(), FEntries.end(),
-                     [this](const TEntry& a, const TEntry& b) { return CompareStrings(a.Text, b.Text) < 0; });
-    FOwner.FItemIndex = -1;
-    FOwner.ItemsChanged();
-  }
-  TEntry& At(int index) {
-    if (index < 0 || index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-    return FEntries[static_cast<size_t>(index)];
-  }
-  const TEntry& At(int index) const { return const_cast<TListBoxStrings*>(this)->At(index); }
-
- private:
-  TCustomListBox& FOwner;
-  std::vector<TEntry> FEntries;
-};
-
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TCustomControl(owner), FItems(std::make_unique<TListBoxStrings>(*this)) {
+    : TCustomControl(owner),
+      FItems(std::make_unique<TItemStrings>([this] { return FSorted; },
+                                            [this](TItemStrings::TChange change, int index) {
+                                              FItemIndex = TItemStrings::Follow(FItemIndex, change, index);
+                                              if (change == TItemStrings::TChange::Cleared) FTopIndex = 0;
+                                              ItemsChanged();
+                                            })) {
   ControlStyle &= ~csClickEvents;
   SetTabStop(true);
   SetBounds(0, 0, 121, 97);
@@ -522,8 +462,8 @@ const TStrings& TCustomListBox::Items() const { return *FItems; }
 int TCustomListBox::Count() const { return FItems->Count(); }
 void TCustomListBox::Clear() { FItems->Clear(); }
 
-TCustomListBox::TItemFlags& TCustomListBox::Flags(int index) { return FItems->At(index).Flags; }
-const TCustomListBox::TItemFlags& TCustomListBox::Flags(int index) const { return FItems->At(index).Flags; }
+TItemFlags& TCustomListBox::Flags(int index) { return FItems->At(index).Flags; }
+const TItemFlags& TCustomListBox::Flags(int index) const { return FItems->At(index).Flags; }
 
 void TCustomListBox::SetItemIndex(int index) {
   if (index < -1 || index >= Count()) index = -1;

@@ -173,7 +173,13 @@ enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed };
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int index, const RECT& rect, TOwnerDrawState state)>;
 
-class TListBoxStrings;
+class TItemStrings;
+
+// Per-item flags kept beside the strings of a list: what check list boxes store.
+struct TItemFlags {
+  TCheckBoxState State = TCheckBoxState::cbUnchecked;
+  bool Enabled = true;
+};
 
 // A list of text items, one ItemHeight high each, from TopIndex down. A
 // click selects the item under the mouse; Up, Down, Home and End move the
@@ -204,14 +210,8 @@ class TCustomListBox : public TCustomControl {
   void Dispatch(TMessage& message) override;
 
  protected:
-  friend class TListBoxStrings;
   virtual void DrawItem(int index, RECT rect, TOwnerDrawState state);
   virtual void ItemsChanged();
-  // Per-item flags kept beside the strings: what check list boxes store.
-  struct TItemFlags {
-    TCheckBoxState State = TCheckBoxState::cbUnchecked;
-    bool Enabled = true;
-  };
   TItemFlags& Flags(int index);
   const TItemFlags& Flags(int index) const;
   void Paint() override;
@@ -219,7 +219,7 @@ class TCustomListBox : public TCustomControl {
   void DefaultHandler(TMessage& message) override;
 
  private:
-  std::unique_ptr<TListBoxStrings> FItems;
+  std::unique_ptr<TItemStrings> FItems;
   int FItemIndex = -1;
   int FTopIndex = 0;
   bool FSorted = false;
@@ -254,4 +254,96 @@ class TCheckListBox : public TCustomListBox {
 
  private:
   void ToggleItem(int index);
+};
+
+// Combo box messages, handled as the system's combo box does. CB_ERR for a
+// refused index or a search that found nothing.
+constexpr UINT CB_GETEDITSEL = 0x0140, CB_SETEDITSEL = 0x0142, CB_ADDSTRING = 0x0143,
+               CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_RESETCONTENT = 0x014B,
+               CB_FINDSTRING = 0x014C, CB_SETCURSEL = 0x014E, CB_SHOWDROPDOWN = 0x014F,
+               CB_SETITEMHEIGHT = 0x0153, CB_GETITEMHEIGHT = 0x0154, CB_GETDROPPEDSTATE = 0x0157,
+               CB_FINDSTRINGEXACT = 0x0158, CB_GETDROPPEDWIDTH = 0x015F, CB_SETDROPPEDWIDTH = 0x0160;
+constexpr LRESULT CB_ERR = -1;
+constexpr TOwnerDrawState odComboBoxEdit = 16;
+
+enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TComboListWindow;
+
+// A combo box: a text (editable in csDropDown and csSimple) and a list of
+// items that drops down below it as a floating tool window. A press on the
+// control (on its button in the edit styles) or F4 / Alt+Down opens the
+// list, a press on one of its items selects it and closes it; Up and Down
+// select the neighbouring item. A selection by the user raises OnClick, then
+// OnSelect (OnChange when OnSelect is not assigned); a text typed by the user
+// raises OnChange. The owner-draw styles draw through DrawItem.
+class TCustomComboBox : public TWinControl {
+ public:
+  explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+  TStrings& Items();
+  const TStrings& Items() const;
+  int ItemIndex() const { return FItemIndex; }
+  // Selects without events; in list styles Text follows.
+  void SetItemIndex(int index);
+  TComboBoxStyle Style() const { return FStyle; }
+  void SetStyle(TComboBoxStyle style);
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool sorted);
+  int DropDownCount = 8;
+  int ItemHeight = 16;
+  // Width of the dropped list; 0 follows the control.
+  int DroppedWidth = 0;
+  bool DroppedDown() const;
+  void SetDroppedDown(bool dropped);
+  // The floating list window while dropped, else none.
+  TWinControl* ListWindow() const;
+  int SelStart() const { return FSelStart; }
+  int SelLength() const { return FSelLength; }
+  void SetSelStart(int position);
+  void SetSelLength(int length);
+  virtual void Clear();
+  // The canvas being drawn on: the control's face, or the dropped list
+  // while its items are drawn.
+  TCanvas& Canvas() { return *FDrawCanvas; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+  TDrawItemEvent OnDrawItem;
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  friend class TComboListWindow;
+  virtual void DrawItem(int index, RECT rect, TOwnerDrawState state);
+  virtual void DropDown();
+  virtual void CloseUp();
+  virtual void Change();
+  virtual void Select();
+  // A selection by the user: Text follows, then Click and Select.
+  void UserSelect(int index);
+  bool HasEdit() const { return FStyle == TComboBoxStyle::csDropDown || FStyle == TComboBoxStyle::csSimple; }
+  void TextChanged() override;
+  void DefaultHandler(TMessage& message) override;
+  void PaintWindow() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+ private:
+  int FindString(int after, const std::string& prefix, bool exact) const;
+  std::unique_ptr<TItemStrings> FItems;
+  std::unique_ptr<TComboListWindow> FList;
+  TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
+  bool FSorted = false;
+  int FItemIndex = -1;
+  int FSelStart = 0;
+  int FSelLength = 0;
+  bool FUserTyping = false;
+  TCanvas FCanvas;
+  TCanvas* FDrawCanvas = &FCanvas;
+};
+
+class TComboBox : public TCustomComboBox {
+ public:
+  using TCustomComboBox::TCustomComboBox;
 };

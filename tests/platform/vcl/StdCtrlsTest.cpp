@@ -7,6 +7,7 @@
 #include "platform/vcl/SpinEdit.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestDriver.h"
+#include "tests/platform/vcl/VclTestControls.h"
 
 namespace {
 
@@ -283,6 +284,88 @@ TEST_F(StdForm, SpinEditStepsClampsAndFiltersKeys) {
   spin->MinValue = spin->MaxValue = 0;
   spin->SetValue(150);
   EXPECT_EQ(spin->Value(), 150);
+}
+
+TEST_F(StdForm, ComboListDropsBelowAndSelectsByPressKeysAndTyping) {
+  form->SetBounds(100, 100, 400, 300);
+  auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* item : {"600000|浦发银行", "600036|招商银行", "000001|平安银行", "Bond"}) combo->Items().Add(item);
+  TEventLog log;
+  combo->OnClick = [&](TObject*) { log.push_back("click"); };
+  combo->OnChange = [&](TObject*) { log.push_back("change:" + combo->Text()); };
+  combo->OnDropDown = [&](TObject*) { log.push_back("dropdown"); };
+  combo->OnCloseUp = [&](TObject*) { log.push_back("closeup"); };
+  form->Show();
+  driver.Click(*form, TTestDriver::CenterOf(*combo));
+  ASSERT_TRUE(combo->DroppedDown());
+  TWinControl* list = combo->ListWindow();
+  EXPECT_EQ(list->Left(), 110);
+  EXPECT_EQ(list->Top(), 131);
+  EXPECT_EQ(list->Height(), 4 * 16 + 2);
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  driver.ClickWindow(*list, POINT{5, 16 * 2 + 3});
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(log, (TEventLog{"dropdown", "closeup", "click", "change:000001|平安银行"}));
+  log.clear();
+  driver.PressKeys("Down");
+  EXPECT_EQ(combo->Text(), "Bond");
+  driver.TypeText("6");  // the next item that begins with the typed character
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  driver.PressKeys("F4");
+  EXPECT_TRUE(combo->DroppedDown());
+  driver.PressKeys("Enter");  // closes the list instead of pressing a default button
+  EXPECT_FALSE(combo->DroppedDown());
+  combo->SetItemIndex(1);  // the program's selection raises nothing
+  EXPECT_EQ(log, (TEventLog{"click", "change:Bond", "click", "change:600000|浦发银行", "dropdown", "closeup"}));
+}
+
+TEST_F(StdForm, ComboMessagesSearchSelectAndSetTheEditSelection) {
+  auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
+  for (const char* item : {"600000|浦发", "600036|招商", "abc"}) combo->Items().Add(item);
+  HWND h = combo->Handle();
+  const auto find = [&](int start, const char* text) {
+    return SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
+  };
+  EXPECT_EQ(find(-1, "6000"), 0);
+  EXPECT_EQ(find(0, "6000"), 1);  // searches after the start, wrapping
+  EXPECT_EQ(find(-1, "ABC"), 2);  // letter case ignored
+  EXPECT_EQ(find(-1, "7"), CB_ERR);
+  EXPECT_EQ(SendMessage(h, CB_SETCURSEL, 1, 0), 1);
+  EXPECT_EQ(combo->Text(), "600036|招商");
+  EXPECT_EQ(SendMessage(h, CB_SETCURSEL, 5, 0), CB_ERR);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  combo->SetText("6000");
+  SendMessage(h, CB_SETEDITSEL, 0, MakeLParam(2, -1));
+  EXPECT_EQ(combo->SelStart(), 2);
+  EXPECT_EQ(combo->SelLength(), 2);
+  EXPECT_EQ(SendMessage(h, CB_SETDROPPEDWIDTH, 300, 0), 300);
+  EXPECT_EQ(SendMessage(h, CB_GETCOUNT, 0, 0), 3);
+}
+
+TEST_F(StdForm, OwnerDrawnComboDrawsItsFaceAndItsListThroughDrawItem) {
+  auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
+  combo->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+  for (const char* item : {"01|甲", "02|乙"}) combo->Items().Add(item);
+  std::vector<std::pair<int, TOwnerDrawState>> drawn;
+  combo->OnDrawItem = [&](TWinControl*, int index, const RECT& rect, TOwnerDrawState state) {
+    drawn.emplace_back(index, state);
+    combo->Canvas().TextOut(rect.left, rect.top, "#" + std::to_string(index));
+  };
+  combo->SetItemIndex(1);
+  form->Show();
+  form->Repaint();
+  combo->Repaint();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().first, 1);
+  EXPECT_TRUE(drawn.back().second & odComboBoxEdit);
+  combo->SetDroppedDown(true);
+  drawn.clear();
+  combo->ListWindow()->Repaint();
+  EXPECT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(static_cast<TCustomControl*>(combo->ListWindow())->Canvas().DrawnTexts(),
+            (std::vector<std::string>{"#0", "#1"}));
 }
 
 }  // namespace
