@@ -72,8 +72,6 @@ void TSpeedButton::ReleaseGroup() {
   }
 }
 
-void TSpeedButton::Click() { TGraphicControl::Click(); }
-
 void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft && Enabled()) {
     FPressing = true;

@@ -45,7 +45,6 @@ class TSpeedButton : public TGraphicControl {
   TButtonState State() const;
   // The mouse is over the button.
   bool MouseInControl() const { return FMouseInControl; }
-  void Click() override;
   void Dispatch(TMessage& message) override;
 
  protected:

@@ -92,7 +92,7 @@ void TControl::SetParent(TWinControl* parent) {
     parent->InsertControl(this);
     TakeParentFont();
     TakeParentColor();
-    if (FParentCtl3D) FCtl3D = parent->FCtl3D;
+    TakeParentCtl3D();
   }
   ParentChanged();
   if (parent) parent->Realign();
@@ -192,13 +192,23 @@ void TControl::TakeParentColor() {
 
 void TControl::SetCtl3D(bool value) {
   FParentCtl3D = false;
+  if (value == FCtl3D) return;
   FCtl3D = value;
+  Perform(CM_CTL3DCHANGED);
+  if (auto* windowed = dynamic_cast<TWinControl*>(this))
+    for (TControl* child : std::vector<TControl*>(windowed->FControls)) child->Perform(CM_PARENTCTL3DCHANGED);
   Invalidate();
 }
 
 void TControl::SetParentCtl3D(bool value) {
   FParentCtl3D = value;
-  if (value && FParent) FCtl3D = FParent->FCtl3D;
+  if (value) TakeParentCtl3D();
+}
+
+void TControl::TakeParentCtl3D() {
+  if (!FParentCtl3D || !FParent || FCtl3D == FParent->FCtl3D) return;
+  SetCtl3D(FParent->FCtl3D);
+  FParentCtl3D = true;
 }
 
 void TControl::FontChanged() {
@@ -258,6 +268,9 @@ void TControl::Dispatch(TMessage& message) {
       return;
     case CM_PARENTCOLORCHANGED:
       TakeParentColor();
+      return;
+    case CM_PARENTCTL3DCHANGED:
+      TakeParentCtl3D();
       return;
     default:
       DefaultHandler(message);

@@ -42,6 +42,8 @@ constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
 constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
+constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;
+constexpr UINT CM_PARENTCTL3DCHANGED = CM_BASE + 17;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
@@ -96,6 +98,9 @@ class EInvalidOperation : public Exception {
  public:
   using Exception::Exception;
 };
+
+// Window class styles of TCreateParams::ClassStyle.
+constexpr UINT CS_DBLCLKS = 0x0008, CS_SAVEBITS = 0x0800;
 
 // Control styles.
 constexpr uint32_t csAcceptsControls = 0x1, csCaptureMouse = 0x2, csClickEvents = 0x4,
@@ -223,6 +228,7 @@ class TControl : public TComponent {
   void HandleMouseMessage(TMessage& message);
   void TakeParentFont();
   void TakeParentColor();
+  void TakeParentCtl3D();
 
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -295,6 +301,8 @@ class TWinControl : public TControl {
   void SetTabOrder(int order);
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool value) { FTabStop = value; }
+  // Painting goes through an off-screen bitmap (no difference without a display).
+  bool DoubleBuffered = false;
   // Windowed controls in tab order, each container followed by its own.
   void GetTabOrderList(std::vector<TWinControl*>& list) const;
   // The next control from current (none: from the start) that can take the

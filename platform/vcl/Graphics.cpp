@@ -362,3 +362,13 @@ void TBitmap::LoadFromFile(const std::string& path) {
     }
   }
 }
+
+void TBitmap::LoadSystemBitmap(int id) {
+  if (id != OBM_COMBO) throw EResNotFound("System bitmap " + std::to_string(id) + " not found");
+  SetSize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) SetPixel(x, y, ColorToRGB(clBtnFace));
+  // A black triangle pointing down, 7 px wide at the top.
+  for (int row = 0; row < 4; ++row)
+    for (int x = 4 + row; x <= 10 - row; ++x) SetPixel(x, 6 + row, clBlack);
+}

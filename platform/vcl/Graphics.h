@@ -197,6 +197,9 @@ class TBitmap : public TPersistent {
   // 32-bit uncompressed). Raises EResNotFound when there is none.
   void LoadFromResourceName(HINSTANCE instance, const std::string& name);
   void LoadFromFile(const std::string& path);
+  // A picture of the system: OBM_COMBO is the 16 x 16 down arrow of combo
+  // boxes. Raises EResNotFound for any other.
+  void LoadSystemBitmap(int id);
 
  private:
   int FWidth = 0;
@@ -204,6 +207,8 @@ class TBitmap : public TPersistent {
   std::vector<TColor> FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
+
+constexpr int OBM_COMBO = 32738;
 
 class EResNotFound : public Exception {
  public:

@@ -311,8 +311,47 @@ void TCustomEdit::DoEnter() {
   TWinControl::DoEnter();
 }
 
+RECT TCustomEdit::EditRect() const { return FHasEditRect ? FEditRect : ClientRect(); }
+
+void TCustomEdit::CreateWnd() {
+  FHasEditRect = false;  // a new window lays out in its client area again
+  TWinControl::CreateWnd();
+}
+
 void TCustomEdit::Dispatch(TMessage& message) {
   switch (message.Msg) {
+    case EM_GETSEL:
+      message.Result = MakeLParam(SelStart(), SelStart() + SelLength());
+      return;
+    case EM_SETSEL: {
+      const auto start = static_cast<int>(static_cast<intptr_t>(message.WParam));
+      const auto end = static_cast<int>(message.LParam);
+      const int length = static_cast<int>(Text().size());
+      FAnchor = ClampToChar(start < 0 ? length : start);
+      FCaret = ClampToChar(end < 0 ? length : end);
+      return;
+    }
+    case EM_SETRECTNP:
+      if (const auto* rect = reinterpret_cast<const RECT*>(message.LParam)) {
+        FEditRect = *rect;
+        FHasEditRect = true;
+      } else {
+        FHasEditRect = false;
+      }
+      return;
+    case EM_GETRECT:
+      if (auto* rect = reinterpret_cast<RECT*>(message.LParam)) *rect = EditRect();
+      return;
+    case EM_REPLACESEL:
+      if (const char* text = reinterpret_cast<const char*>(message.LParam)) Replace(text, false);
+      return;
+    case EM_LIMITTEXT:
+      SetMaxLength(static_cast<int>(message.WParam));
+      return;
+    case EM_SETREADONLY:
+      ReadOnly = message.WParam != 0;
+      message.Result = TRUE;
+      return;
     case WM_GETDLGCODE:
       message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       return;

@@ -72,6 +72,13 @@ class TButton : public TWinControl {
 
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// Edit messages, handled as the system's edit does. EM_SETSEL: wParam start,
+// lParam end (-1: the end); EM_GETSEL: start | end << 16; EM_SETRECTNP and
+// EM_GETRECT: lParam RECT*; EM_REPLACESEL: lParam text.
+constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SETRECTNP = 0x00B4,
+               EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5, EM_SETREADONLY = 0x00CF;
+constexpr DWORD ES_MULTILINE = 0x0004;
+
 // A single-line edit of GBK text. Positions count bytes and never fall
 // inside a double-byte character; a double-byte character typed as two
 // WM_CHARs goes in whole once its second byte arrives. MaxLength (bytes, 0:
@@ -105,6 +112,10 @@ class TCustomEdit : public TWinControl {
   void CutToClipboard();
   void PasteFromClipboard();
 
+  // The rectangle the text is laid out in; the client area unless set with
+  // EM_SETRECTNP.
+  RECT EditRect() const;
+
   TNotifyEvent OnChange;
   void Dispatch(TMessage& message) override;
 
@@ -112,6 +123,7 @@ class TCustomEdit : public TWinControl {
   virtual void Change();
   void TextChanged() override;
   void DoEnter() override;
+  void CreateWnd() override;
   void DefaultHandler(TMessage& message) override;
 
  private:
@@ -127,6 +139,8 @@ class TCustomEdit : public TWinControl {
   int FCaret = 0;
   int FPendingLeadByte = -1;
   bool FReplacing = false;
+  bool FHasEditRect = false;
+  RECT FEditRect{};
 };
 
 class TEdit : public TCustomEdit {

@@ -108,6 +108,41 @@ TEST_F(StdForm, EditKeysClipboardReadOnlyAndChangeEvents) {
   EXPECT_EQ(GetClipboardText(), "unchanged");
 }
 
+TEST_F(StdForm, EditMessagesSelectReplaceAndKeepTheEditRectangle) {
+  auto* edit = Add<TEdit>(RECT{10, 10, 130, 31});
+  edit->SetText("600000|浦发");
+  HWND h = edit->Handle();
+  SendMessage(h, EM_SETSEL, 0, 8);  // the end falls inside a double-byte character
+  EXPECT_EQ(SendMessage(h, EM_GETSEL, 0, 0), MakeLParam(0, 7));
+  SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("600036|"));
+  EXPECT_EQ(edit->Text(), "600036|浦发");
+  SendMessage(h, EM_SETSEL, 0, -1);
+  EXPECT_EQ(edit->SelLength(), 11);
+  EXPECT_EQ(edit->EditRect().right, 120);
+  RECT narrow{0, 0, 100, 22};
+  SendMessage(h, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&narrow));
+  RECT got{};
+  SendMessage(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got.right, 100);
+  SendMessage(h, EM_SETREADONLY, TRUE, 0);
+  EXPECT_TRUE(edit->ReadOnly);
+}
+
+TEST_F(StdForm, Ctl3DFollowsTheParentUntilSetOnTheControl) {
+  auto* panel = Add<TEdit>(RECT{0, 0, 10, 10});
+  form->SetCtl3D(false);
+  EXPECT_FALSE(panel->Ctl3D());
+  panel->SetCtl3D(true);
+  form->SetCtl3D(true);
+  form->SetCtl3D(false);
+  EXPECT_TRUE(panel->Ctl3D());
+  TBitmap arrow;
+  arrow.LoadSystemBitmap(OBM_COMBO);
+  EXPECT_EQ(arrow.Width(), 16);
+  EXPECT_EQ(arrow.Pixel(7, 7), clBlack);
+  EXPECT_THROW(arrow.LoadSystemBitmap(1), EResNotFound);
+}
+
 TEST_F(StdForm, CheckBoxTogglesByClickAndSpaceAndReportsEveryChange) {
   auto* box = Add<TCheckBox>(RECT{10, 10, 100, 27});
   int clicks = 0;
