@@ -449,8 +449,17 @@ void TWinControl::SetParentWindow(HWND window) {
 
 void TWinControl::RecreateWnd() {
   if (!HandleAllocated()) return;
+  std::vector<TWinControl*> allocated;
+  CollectAllocated(allocated);
   DestroyHandle();
-  Handle();
+  for (TWinControl* control : allocated) control->Handle();
+}
+
+void TWinControl::CollectAllocated(std::vector<TWinControl*>& list) {
+  if (!HandleAllocated()) return;
+  list.push_back(this);
+  for (TControl* child : FControls)
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->CollectAllocated(list);
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {

@@ -278,8 +278,8 @@ class TWinControl : public TControl {
   // control has no Parent.
   HWND ParentWindow() const { return FParentWindow; }
   void SetParentWindow(HWND window);
-  // Destroys the window; the next Handle creates it again with fresh
-  // create parameters.
+  // Makes the window, and those of the children that had one, again with
+  // fresh create parameters; nothing when there is no window yet.
   void RecreateWnd();
   // The window was made top-level although the control has a parent (create
   // parameters without WS_CHILD, e.g. a drop-down list shown as a tool
@@ -370,6 +370,7 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void DestroyHandle();
+  void CollectAllocated(std::vector<TWinControl*>& list);
   bool HandleFocusMessage(TMessage& message);
   bool HandleKeyMessage(TMessage& message);
   bool ForwardToGraphicChild(TMessage& message);

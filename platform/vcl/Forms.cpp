@@ -66,13 +66,21 @@ void TCustomForm::AfterConstruction() {
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == FBorderStyle) return;
   FBorderStyle = style;
-  RecreateWnd();
+  RecreateKeepingActivation();
 }
 
 void TCustomForm::SetFormStyle(TFormStyle style) {
   if (style == FFormStyle) return;
   FFormStyle = style;
+  RecreateKeepingActivation();
+}
+
+// The new window of an active form is the active window again.
+void TCustomForm::RecreateKeepingActivation() {
+  const bool wasActive = FActive;
+  FActive = false;
   RecreateWnd();
+  if (wasActive && Visible()) SetActiveWindow(Handle());
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
@@ -86,6 +94,12 @@ void TCustomForm::CreateParams(TCreateParams& params) {
   if (FBorderStyle == TFormBorderStyle::bsToolWindow || FBorderStyle == TFormBorderStyle::bsSizeToolWin)
     params.ExStyle |= WS_EX_TOOLWINDOW;
   if (FFormStyle == TFormStyle::fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
+}
+
+// A form's window is made hidden; a visible form shows it again.
+void TCustomForm::CreateWnd() {
+  TCustomControl::CreateWnd();
+  if (Visible()) ShowWindow(Handle(), SW_SHOW);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {

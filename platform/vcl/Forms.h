@@ -86,6 +86,7 @@ class TCustomForm : public TCustomControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
   void VisibleChanged() override;
   virtual bool CloseQuery();
   virtual void DoClose(TCloseAction& action);
@@ -96,6 +97,7 @@ class TCustomForm : public TCustomControl {
   friend class TControl;
   friend class TWinControl;
   void SetWindowFocus();
+  void RecreateKeepingActivation();
   void ApplyPosition();
   // Forgets a control that goes.
   void RemoveFocus(TControl* control);

@@ -108,6 +108,16 @@ TEST(Form, StyleAndPositionShapeTheWindow) {
   EXPECT_EQ(form->Left(), (1024 - 277) / 2);
   EXPECT_EQ(form->Top(), (768 - 182) / 2);
   EXPECT_TRUE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  auto* child = new TPanel(form.get());
+  child->SetParent(form.get());
+  HWND oldChild = child->Handle();
+  form->SetFormStyle(TFormStyle::fsNormal);  // a new window, shown as the form is, with its children
+  EXPECT_FALSE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(child->HandleAllocated());
+  EXPECT_NE(child->Handle(), oldChild);
+  EXPECT_EQ(GetParent(child->Handle()), form->Handle());
   EXPECT_EQ(Screen->ActiveForm(), form.get());
   EXPECT_EQ(Screen->Width(), 1024);
 }
