@@ -210,5 +210,20 @@ TEST_F(BookLoad, AFailingQueryLeavesTheListsEmptyAndTheReadyFlagAsItWas) {
             }));
 }
 
+TEST_F(BookLoad, ARowThatCannotBeReadFailsTheLoadBeforeTheReadyFlag) {
+  FDatabase.AddOrder(1);
+  FDatabase.AddOrder(2, {{"l_operator_no", "'seven'"}});
+  auto book = NewBook();
+  ConfigureAsEngine(*book);
+  EXPECT_THROW(book->InitEntAndDealBySQL(), Exception);
+  EXPECT_FALSE(book->ListReady());
+  EXPECT_LE(book->EntrustCount(), 1);
+  book.reset();
+  const auto log = FHost.BookLog();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("[TEntrustMainPush.InitEntAndDealBySQL]数据处理耗时 : ", 0) == 0;
+  }));
+}
+
 }  // namespace
 }  // namespace book_test
