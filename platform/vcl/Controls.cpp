@@ -211,6 +211,13 @@ void TControl::TakeParentCtl3D() {
   FParentCtl3D = true;
 }
 
+bool TControl::ShowHint() const { return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint; }
+
+void TControl::SetShowHint(bool value) {
+  FShowHint = value;
+  FParentShowHint = false;
+}
+
 void TControl::FontChanged() {
   if (!FTakingParentFont) FParentFont = false;
   Perform(CM_FONTCHANGED);

@@ -172,7 +172,12 @@ class TControl : public TComponent {
   void SetParentCtl3D(bool value);
 
   std::string Hint;
-  bool ShowHint = false;
+  // With ParentShowHint (the default) the parent's setting counts; setting
+  // ShowHint turns ParentShowHint off.
+  bool ShowHint() const;
+  void SetShowHint(bool value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool value) { FParentShowHint = value; }
 
   uint32_t ControlStyle = 0;
 
@@ -242,6 +247,8 @@ class TControl : public TComponent {
   bool FParentColor = true;
   bool FCtl3D = true;
   bool FParentCtl3D = true;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
   bool FTakingParentFont = false;
   bool FLeftPressed = false;
 };

@@ -441,7 +441,7 @@ void TApplication::HandleException(TObject* sender) {
 }
 
 bool TApplication::ActivateHint(TControl* control) {
-  if (!ShowHint || !control || !control->ShowHint || control->Hint.empty()) return false;
+  if (!ShowHint || !control || !control->ShowHint() || control->Hint.empty()) return false;
   if (control->Perform(CM_HINTSHOW) != 0) return false;
   FCurrentHint = control->Hint;
   return true;

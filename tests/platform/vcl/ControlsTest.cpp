@@ -343,13 +343,16 @@ TEST(Hint, CmHintShowDecidesWhetherTheHintShows) {
   auto* plain = new TPanel(&form);
   auto* refusing = new TNoHint(&form);
   for (TPanel* p : {plain, static_cast<TPanel*>(refusing)}) {
+    p->SetParent(&form);
     p->Hint = "提示";
-    p->ShowHint = true;
   }
+  EXPECT_FALSE(Application->ActivateHint(plain));  // the form shows no hints
+  form.SetShowHint(true);
   EXPECT_TRUE(Application->ActivateHint(plain));
   EXPECT_EQ(Application->CurrentHint(), "提示");
   EXPECT_FALSE(Application->ActivateHint(refusing));
-  plain->ShowHint = false;
+  plain->SetShowHint(false);
+  EXPECT_FALSE(plain->ParentShowHint());
   EXPECT_FALSE(Application->ActivateHint(plain));
 }
 
