@@ -725,15 +725,16 @@ struct TEntrustMainPush::TPushHandler {
   const char* Prefix;
   const char* ErrorPrefix;   // of the caught-error line
   const char* EntryText;
-  const char* MismatchText;  // before the actual topic
+  const char* Letter;        // of the topic, in the mismatch line
 };
 
 namespace {
 
-
-// Text of a topic mismatch: prefix + this + the topic received.
-#define KX_MISMATCH(letter) "消息接收错误,理论消息类型=" letter ",实际消息类型="
-const char* const kDealMismatch = "消息接收错误，理论消息类型=g,实际消息类型=";
+// The deal handlers write their mismatch line with a full-width comma.
+std::string MismatchText(const std::string& letter) {
+  if (letter == "g") return "消息接收错误，理论消息类型=g,实际消息类型=";
+  return "消息接收错误,理论消息类型=" + letter + ",实际消息类型=";
+}
 
 }  // namespace
 
@@ -802,7 +803,7 @@ void TEntrustMainPush::RunPush(const TPushHandler& Handler, const std::string& D
                                const TRowStep& RowStep) {
   const std::string p = Handler.Prefix;
   if (MsgType != FMsgTypes[Handler.Topic]) {
-    Log(p + Handler.MismatchText + MsgType);
+    Log(p + MismatchText(Handler.Letter) + MsgType);
     return;
   }
   Log(p + Handler.EntryText);
@@ -844,7 +845,7 @@ bool TEntrustMainPush::StateRow(const TPushHandler& Handler, const Packetx::TUnP
 
 void TEntrustMainPush::OnEntrustDirect(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{0, "[TEntrustMainPush.OnEntrustDirect]", "[TEntrustMainPush.OnEntrustDirect]",
-                                "进入委托下达回调函数！", KX_MISMATCH("a")};
+                                "进入委托下达回调函数！", "a"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     if (!CheckEntrustFilter(reader)) return true;
     auto record = std::make_unique<TEntrustRecord>();
@@ -856,7 +857,7 @@ void TEntrustMainPush::OnEntrustDirect(const std::string& Data, const std::strin
 
 void TEntrustMainPush::OnEntrustConfirm(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{1, "[TEntrustMainPush.OnEntrustConfirm]", "[TEntrustMainPush.OnEntrustConfirm]",
-                                "进入委托确认回调函数！", KX_MISMATCH("b")};
+                                "进入委托确认回调函数！", "b"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "entrust_serial_no", false, false,
                     [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
@@ -874,7 +875,7 @@ void TEntrustMainPush::OnEntrustConfirm(const std::string& Data, const std::stri
 
 void TEntrustMainPush::OnEntrustWasted(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{2, "[TentrustMainPush.OnEntrustWasted]", "[TentrustMainPush.OnEntrustWasted]",
-                                "进入委托废单回调函数！", KX_MISMATCH("c")};
+                                "进入委托废单回调函数！", "c"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "entrust_serial_no", true, false,
                     [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
@@ -887,7 +888,7 @@ void TEntrustMainPush::OnEntrustWasted(const std::string& Data, const std::strin
 
 void TEntrustMainPush::OnEntrustCancel(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{3, "[TentrustMainPush.OnEntrustCancel]", "[TentrustMainPush.OnEntrustCancel]",
-                                "进入委托撤单回调函数！", KX_MISMATCH("d")};
+                                "进入委托撤单回调函数！", "d"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "cancel_serial_no", true, true,
                     [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
@@ -898,7 +899,7 @@ void TEntrustMainPush::OnEntrustCancel(const std::string& Data, const std::strin
 
 void TEntrustMainPush::OnEntrustCancelSucc(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{4, "[TEntrustMainPush.OnEntrustCancelSucc]", "[TEntrustMainPush.OnEntrustCancelSucc]",
-                                "进入委托撤成回调函数！", KX_MISMATCH("e")};
+                                "进入委托撤成回调函数！", "e"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "cancel_serial_no", false, true,
                     [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
@@ -912,7 +913,7 @@ void TEntrustMainPush::OnEntrustCancelSucc(const std::string& Data, const std::s
 void TEntrustMainPush::OnEntrustCancelSuccSmpl(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{4, "[TEntrustMainPush.OnEntrustCancelSuccSmpl]",
                                 "[TEntrustMainPush.OnEntrustCancelSuccSmplc]", "进入委托撤成回调函数！",
-                                KX_MISMATCH("e")};
+                                "e"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "cancel_serial_no", true, false,
                     [this](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
@@ -934,7 +935,7 @@ void TEntrustMainPush::OnEntrustCancelSuccSmpl(const std::string& Data, const st
 
 void TEntrustMainPush::OnEntrustCancelWaste(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{5, "[TEntrustMainPush.OnEntrustCancelWaste]",
-                                "[TEntrustMainPush.OnEntrustCancelWaste]", "进入委托撤废回调函数！", KX_MISMATCH("f")};
+                                "[TEntrustMainPush.OnEntrustCancelWaste]", "进入委托撤废回调函数！", "f"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
     return StateRow(handler, reader, "cancel_serial_no", true, true,
                     [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
@@ -975,12 +976,12 @@ bool TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPa
 
 void TEntrustMainPush::OnEntrustDealed(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{6, "[TEntrustMainPush.OnEntrustDealed]", "[TEntrustMainPush.OnEntrustDealed]",
-                                "进入委托成交回调函数！", kDealMismatch};
+                                "进入委托成交回调函数！", "g"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { return DealRow(handler, reader, false); });
 }
 
 void TEntrustMainPush::OnEntrustDealedSmpl(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{6, "[TEntrustMainPush.OnEntrustDealed]", "[TEntrustMainPush.OnEntrustDealed]",
-                                "进入委托成交回调函数！", kDealMismatch};
+                                "进入委托成交回调函数！", "g"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { return DealRow(handler, reader, true); });
 }

@@ -233,6 +233,7 @@ TEST_F(BookPush, AFaultyRowDropsTheRestButKeepsTheRowsBefore) {
   book->OnSub(Packet({"entrust_serial_no"}, {}), kConfirm);
   book->OnSub(Packet({"entrust_serial_no"}, {{{"entrust_serial_no", "102"}}}), "fund.jy.other");
   book->OnEntrustDealed(Deals({}), kConfirm);
+  book->OnEntrustConfirm(Deals({}), kDeal);
   book->OnError(-3, "订阅被拒绝");
   const auto log = Log(book);
   EXPECT_TRUE(Has(log, "[TEntrustMainPush.OnEntrustConfirm]找不到列 entrust_amount"));
@@ -242,6 +243,7 @@ TEST_F(BookPush, AFaultyRowDropsTheRestButKeepsTheRowsBefore) {
   }));
   EXPECT_TRUE(Has(log, "[TEntrustMainPush.SimpleMod]无法识别的消息类型 MsgType=fund.jy.other"));
   EXPECT_TRUE(Has(log, "[TEntrustMainPush.OnEntrustDealed]消息接收错误，理论消息类型=g,实际消息类型=" + kConfirm));
+  EXPECT_TRUE(Has(log, "[TEntrustMainPush.OnEntrustConfirm]消息接收错误,理论消息类型=b,实际消息类型=" + kDeal));
   EXPECT_TRUE(Has(log, "[TEntrustMainPush.OnError]订阅出错：(-3)订阅被拒绝"));
 }
 
