@@ -701,11 +701,20 @@ void TWinControl::BoundsChanged() {
   Realign();
 }
 
+// A control that is hidden or disabled gives up the focus it or a child of
+// it holds: the form takes it, and the control is exited.
+void TWinControl::LeaveFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this) form->DefocusControl(this);
+}
+
 void TWinControl::VisibleChanged() {
+  if (!Visible()) LeaveFocus();
   if (HWND handle = FHandle.load()) ShowWindow(handle, Visible() ? (FFloating ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
 }
 
 void TWinControl::EnabledChanged() {
+  if (!Enabled()) LeaveFocus();
   if (HWND handle = FHandle.load()) EnableWindow(handle, Enabled() ? TRUE : FALSE);
 }
 

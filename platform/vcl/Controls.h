@@ -377,6 +377,7 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void DestroyHandle();
+  void LeaveFocus();
   void CollectAllocated(std::vector<TWinControl*>& list);
   bool HandleFocusMessage(TMessage& message);
   bool HandleKeyMessage(TMessage& message);

@@ -154,6 +154,10 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
   }
 }
 
+void TCustomForm::DefocusControl(TWinControl* control) {
+  if (FActiveControl && control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+}
+
 void TCustomForm::RemoveFocus(TControl* control) {
   const auto inside = [control](const TControl* c) {
     for (; c; c = c->Parent())
@@ -406,6 +410,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
+  if (FMainForm && !FMainForm->Visible()) FMainForm->Show();
   while (!FTerminated) HandleMessage();
 }
 

@@ -1,6 +1,7 @@
 // Forms, frames, the application object and the screen.
 //
-// A form is a top-level window. It keeps the focused control of its own and
+// A form is a top-level window without a frame: its client area is its whole
+// size. It keeps the focused control of its own and
 // runs the focus sequence (see Controls.h); Tab, Shift+Tab and the arrow keys
 // move through its tab order. ShowModal runs a message loop of its own until
 // ModalResult is set.
@@ -62,6 +63,8 @@ class TCustomForm : public TCustomControl {
   void SetFocusedControl(TWinControl* control);
   TWinControl* FocusedControl() const { return FFocusedControl; }
   void FocusControl(TWinControl* control) { SetActiveControl(control); }
+  // The form takes the focus from the control when it or a child of it has it.
+  void DefocusControl(TWinControl* control);
 
   void Show();
   void Close();
@@ -148,7 +151,7 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Waits for one message and handles it.
   void HandleMessage();
-  // Handles messages until Terminate or WM_QUIT.
+  // Shows the main form, then handles messages until Terminate or WM_QUIT.
   void Run();
   // Key pre-processing, translation and dispatch of one message.
   void DispatchOne(MSG& msg);

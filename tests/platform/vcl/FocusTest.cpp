@@ -115,6 +115,20 @@ TEST_F(FocusForm, ControlsThatCannotTakeTheFocusRaise) {
   EXPECT_TRUE(A->Focused());
 }
 
+TEST_F(FocusForm, HidingOrDisablingTheFocusedControlExitsItAndTheFormTakesTheFocus) {
+  P1->SetFocus();
+  log.clear();
+  P->Hide();
+  EXPECT_EQ(log, (TEventLog{"kill:P1", "exit:P1", "exit:P"}));
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+  EXPECT_EQ(GetFocus(), form->Handle());
+  driver.PressKeys("Tab");
+  EXPECT_EQ(FocusedName(), "A");
+  log.clear();
+  A->SetEnabled(false);
+  EXPECT_EQ(log, (TEventLog{"kill:A", "exit:A"}));
+}
+
 TEST_F(FocusForm, TabAndShiftTabWalkTheTabOrderThroughContainers) {
   struct Step {
     const char* keys;
