@@ -492,18 +492,24 @@ void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
   const std::string className = ControlClassName(params.ClassStyle, &StaticWndProc);
-  FFloating = Parent() && !(params.Style & WS_CHILD);
-  if (FFloating) params.WndParent = nullptr;
+  if (Parent() && !(params.Style & WS_CHILD)) params.WndParent = nullptr;
   HWND handle = CreateWindowEx(params.ExStyle, className, params.Caption, params.Style, params.X, params.Y,
                                params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
   if (!handle) throw EInvalidOperation("Error creating window");
   FHandle.store(handle);
   for (TControl* child : FControls)
     if (auto* graphic = dynamic_cast<TGraphicControl*>(child)) graphic->Canvas().AttachWindow(handle);
+  // A new window is painted once messages are handled, as a shown one is.
+  InvalidateRect(handle, nullptr, TRUE);
 }
 
 POINT TWinControl::ClientOrigin() const {
-  return FFloating ? POINT{Left(), Top()} : TControl::ClientOrigin();
+  return Floating() ? POINT{Left(), Top()} : TControl::ClientOrigin();
+}
+
+bool TWinControl::Floating() const {
+  const HWND handle = FHandle.load();
+  return Parent() && handle && ::GetParent(handle) != Parent()->FHandle.load();
 }
 
 void TWinControl::DestroyWnd() {
@@ -710,7 +716,7 @@ void TWinControl::LeaveFocus() {
 
 void TWinControl::VisibleChanged() {
   if (!Visible()) LeaveFocus();
-  if (HWND handle = FHandle.load()) ShowWindow(handle, Visible() ? (FFloating ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
+  if (HWND handle = FHandle.load()) ShowWindow(handle, Visible() ? (Floating() ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
 }
 
 void TWinControl::EnabledChanged() {

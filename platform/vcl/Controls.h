@@ -288,11 +288,12 @@ class TWinControl : public TControl {
   // Makes the window, and those of the children that had one, again with
   // fresh create parameters; nothing when there is no window yet.
   void RecreateWnd();
-  // The window was made top-level although the control has a parent (create
-  // parameters without WS_CHILD, e.g. a drop-down list shown as a tool
-  // window): its bounds are screen coordinates, it lies outside the
-  // parent's area for hit testing, and showing it takes no activation.
-  bool Floating() const { return FFloating; }
+  // The window is not a child of the parent's window although the control
+  // has a parent (create parameters without WS_CHILD, or SetParent(window,
+  // nullptr) once made; e.g. a drop-down list shown as a tool window): its
+  // bounds are screen coordinates, it lies outside the parent's area for hit
+  // testing, and showing it takes no activation.
+  bool Floating() const;
   POINT ClientOrigin() const override;
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
@@ -386,7 +387,6 @@ class TWinControl : public TControl {
 
   std::atomic<HWND> FHandle{nullptr};
   HWND FParentWindow = nullptr;
-  bool FFloating = false;
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FTabList;
   bool FTabStop = false;

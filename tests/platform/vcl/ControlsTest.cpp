@@ -129,6 +129,37 @@ TEST(WindowedControl, AChildCanFloatAsATopLevelToolWindowWithoutTakingActivation
   EXPECT_EQ(clicks, 1);
 }
 
+// A list that leaves its parent's window once it has one.
+class TDetachedList : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+
+ protected:
+  void CreateWnd() override {
+    TWinControl::CreateWnd();
+    ::SetParent(Handle(), nullptr);
+  }
+};
+
+TEST(WindowedControl, AWindowTakenOutOfItsParentFloatsToo) {
+  TTestDriver driver;
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 300, 200);
+  auto* list = new TDetachedList(&form);
+  list->SetParent(&form);
+  list->SetBounds(300, 400, 80, 60);
+  EXPECT_FALSE(list->Floating());  // no window yet
+  list->HandleNeeded();
+  EXPECT_TRUE(list->Floating());
+  EXPECT_EQ(list->ClientToScreen(POINT{0, 0}).y, 400);
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetCaption("新窗口");
+  form.Show();
+  driver.Pump();  // new windows paint once messages are handled
+  EXPECT_EQ(label->Canvas().DrawnTexts(), std::vector<std::string>{"新窗口"});
+}
+
 TEST(Layout, AlignedChildrenShareTheClientAreaAndCoordinatesMapToTheScreen) {
   TForm form(nullptr);
   form.SetBounds(100, 50, 0, 0);
