@@ -100,6 +100,27 @@ TComponent::~TComponent() {
   Destroying();
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
+  // Detach first: a notified component may free others.
+  std::vector<TComponent*> notifies;
+  notifies.swap(FFreeNotifies);
+  for (TComponent* c : notifies) c->FFreeNotifies.erase(std::remove(c->FFreeNotifies.begin(), c->FFreeNotifies.end(), this), c->FFreeNotifies.end());
+  for (TComponent* c : notifies) c->Notification(this, TOperation::opRemove);
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (!component || component == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end())
+    FFreeNotifies.push_back(component);
+  if (std::find(component->FFreeNotifies.begin(), component->FFreeNotifies.end(), this) ==
+      component->FFreeNotifies.end())
+    component->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  if (!component) return;
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), component), FFreeNotifies.end());
+  component->FFreeNotifies.erase(std::remove(component->FFreeNotifies.begin(), component->FFreeNotifies.end(), this),
+                                 component->FFreeNotifies.end());
 }
 
 void TComponent::DestroyComponents() {

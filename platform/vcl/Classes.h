@@ -46,6 +46,11 @@ class TComponent : public TPersistent {
   void SetState(TComponentStateFlag flag, bool on);
   // Runs Loaded on this component and its owned ones after streaming-like setup.
   void EndLoading();
+  // Links the two components both ways: whichever goes first tells the other
+  // (Notification, opRemove) and the link goes with it. For pointers between
+  // components that do not own each other.
+  void FreeNotification(TComponent* component);
+  void RemoveFreeNotification(TComponent* component);
 
  protected:
   virtual void Loaded();
@@ -61,6 +66,7 @@ class TComponent : public TPersistent {
  private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   uint8_t FState = 0;
 };

@@ -76,10 +76,21 @@ void TCustomLabel::Paint() {
   canvas.TextOut(x, 0, text);
 }
 
+void TCustomLabel::SetFocusControl(TWinControl* control) {
+  if (FFocusControl) RemoveFreeNotification(FFocusControl);
+  FFocusControl = control;
+  if (control) control->FreeNotification(this);
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+  TGraphicControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
+
 void TCustomLabel::Dispatch(TMessage& message) {
-  if (message.Msg == CM_DIALOGCHAR && FocusControl && Enabled() &&
-      IsAccel(static_cast<char>(message.WParam), Caption()) && FocusControl->CanFocus()) {
-    FocusControl->SetFocus();
+  if (message.Msg == CM_DIALOGCHAR && FFocusControl && Enabled() &&
+      IsAccel(static_cast<char>(message.WParam), Caption()) && FFocusControl->CanFocus()) {
+    FFocusControl->SetFocus();
     message.Result = 1;
     return;
   }

@@ -22,17 +22,20 @@ class TCustomLabel : public TGraphicControl {
   void SetAutoSize(bool value);
   TAlignment Alignment = TAlignment::taLeftJustify;
   bool Transparent = false;
-  TWinControl* FocusControl = nullptr;
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* control);
   void Dispatch(TMessage& message) override;
 
  protected:
   void Paint() override;
   void TextChanged() override;
   void FontChanged() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void AdjustBounds();
   bool FAutoSize = true;
+  TWinControl* FFocusControl = nullptr;
 };
 
 class TLabel : public TCustomLabel {

@@ -61,6 +61,29 @@ TEST(ComponentOwnership, NotificationAndMovingBetweenOwners) {
   EXPECT_EQ(other.ComponentCount(), 0);
 }
 
+TEST(ComponentOwnership, FreeNotificationTellsALinkedComponentOnceEitherWayRound) {
+  auto* target = new TComponent(nullptr);
+  Watcher watcher(nullptr);
+  target->FreeNotification(&watcher);
+  target->FreeNotification(&watcher);  // asking twice is one link
+  delete target;
+  ASSERT_EQ(watcher.Seen.size(), 1u);
+  EXPECT_EQ(watcher.Seen[0], std::make_pair(target, TOperation::opRemove));
+
+  // The watcher goes first: the link goes with it, so the target's going later touches nothing.
+  TComponent survivor(nullptr);
+  {
+    Watcher early(nullptr);
+    survivor.FreeNotification(&early);
+  }
+  auto* unlinked = new TComponent(nullptr);
+  Watcher removed(nullptr);
+  unlinked->FreeNotification(&removed);
+  unlinked->RemoveFreeNotification(&removed);
+  delete unlinked;
+  EXPECT_TRUE(removed.Seen.empty());
+}
+
 TEST(ComponentOwnership, NamesAreIdentifiersUniqueWithinOwner) {
   TComponent owner(nullptr);
   auto* a = new TComponent(&owner);

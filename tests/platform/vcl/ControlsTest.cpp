@@ -322,7 +322,7 @@ TEST(Keyboard, CharactersKeysAndAcceleratorsReachTheFocusedControl) {
   auto* label = new TLabel(form.get());
   label->SetParent(form.get());
   label->SetCaption("&Second");
-  label->FocusControl = second;
+  label->SetFocusControl(second);
   std::string typed;
   first->OnKeyPress = [&](TObject*, char& key) {
     typed += key;
@@ -357,6 +357,9 @@ TEST(Keyboard, CharactersKeysAndAcceleratorsReachTheFocusedControl) {
 
   driver.PressKeys("Alt+S");
   EXPECT_TRUE(second->Focused());
+  delete second;  // the label forgets the control it pointed to
+  EXPECT_EQ(label->FocusControl(), nullptr);
+  driver.PressKeys("Alt+S");
 }
 
 TEST(Hint, CmHintShowDecidesWhetherTheHintShows) {
