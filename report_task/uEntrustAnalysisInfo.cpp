@@ -6,20 +6,6 @@
 
 namespace {
 
-// Entries are "price=quantity"; orders and deals at one price share a key.
-std::string PriceKey(double price) { return FloatToStr(price); }
-
-void AddQuantity(TStringList& list, int quantity, double price) {
-  const std::string key = PriceKey(price);
-  const int index = list.IndexOfName(key);
-  if (index < 0) {
-    list.Add(key + "=" + IntToStr(quantity));
-    return;
-  }
-  const int old = StrToIntDef(list.ValueFromIndex(index), 0);
-  list.PutString(index, key + "=" + IntToStr(static_cast<int64_t>(old) + quantity));
-}
-
 double EntryPrice(const TStringList& list, int index) {
   const std::string& entry = list.Strings(index);
   return StrToFloat(entry.substr(0, entry.find('=')));
@@ -74,16 +60,72 @@ void TEntrustAnalysisInfo::SetBaseInfo(const TBaseInfoRecord& base, int phase) {
   FiZaredPhase = phase;
 }
 
-void TEntrustAnalysisInfo::AddBuyEntrust(int quantity, double price) { AddQuantity(FBuyList, quantity, price); }
-void TEntrustAnalysisInfo::AddSaleEntrust(int quantity, double price) { AddQuantity(FSaleList, quantity, price); }
-void TEntrustAnalysisInfo::AddBuyDeal(int quantity, double price) { AddQuantity(FBuyDealList, quantity, price); }
-void TEntrustAnalysisInfo::AddSaleDeal(int quantity, double price) { AddQuantity(FSaleDealList, quantity, price); }
+// Entries are "price=quantity"; orders and deals at one price share a key.
+const std::string& TEntrustAnalysisInfo::PriceKey(double price) {
+  auto found = FPriceKeys.find(price);
+  if (found == FPriceKeys.end()) found = FPriceKeys.emplace(price, FloatToStr(price)).first;
+  return found->second;
+}
+
+TEntrustAnalysisInfo::TLevel* TEntrustAnalysisInfo::FindPrice(const TStringList& list, TPriceIndex& index,
+                                                              const std::string& key) {
+  if (!index.Valid) {
+    index.Levels.clear();
+    for (int i = list.Count() - 1; i >= 0; --i)  // the first entry of a key wins
+      index.Levels[list.Names(i)] = TLevel{i, StrToInt64Def(list.ValueFromIndex(i), 0), false};
+    index.Valid = true;
+  }
+  auto found = index.Levels.find(key);
+  return found == index.Levels.end() ? nullptr : &found->second;
+}
+
+void TEntrustAnalysisInfo::AddQuantity(TStringList& list, TPriceIndex& index, int quantity, double price) {
+  const std::string& key = PriceKey(price);
+  TLevel* level = FindPrice(list, index, key);
+  if (!level) level = &(index.Levels[key] = TLevel{list.Add(key + "="), 0, false});
+  level->Quantity += quantity;
+  level->Changed = true;
+  index.Changed = true;
+}
+
+void TEntrustAnalysisInfo::WriteChanges(TStringList& list, TPriceIndex& index) {
+  if (!index.Changed) return;
+  for (auto& [key, level] : index.Levels) {
+    if (!level.Changed) continue;
+    list.PutString(level.Entry, key + "=" + IntToStr(level.Quantity));
+    level.Changed = false;
+  }
+  index.Changed = false;
+}
+
+void TEntrustAnalysisInfo::WriteAllChanges() {
+  WriteChanges(FBuyList, FBuyIndex);
+  WriteChanges(FSaleList, FSaleIndex);
+  WriteChanges(FBuyDealList, FBuyDealIndex);
+  WriteChanges(FSaleDealList, FSaleDealIndex);
+}
+
+void TEntrustAnalysisInfo::AddBuyEntrust(int quantity, double price) { AddQuantity(FBuyList, FBuyIndex, quantity, price); }
+void TEntrustAnalysisInfo::AddSaleEntrust(int quantity, double price) {
+  AddQuantity(FSaleList, FSaleIndex, quantity, price);
+}
+void TEntrustAnalysisInfo::AddBuyDeal(int quantity, double price) {
+  AddQuantity(FBuyDealList, FBuyDealIndex, quantity, price);
+}
+void TEntrustAnalysisInfo::AddSaleDeal(int quantity, double price) {
+  AddQuantity(FSaleDealList, FSaleDealIndex, quantity, price);
+}
 
 void TEntrustAnalysisInfo::ClearLists() {
   FBuyList.Clear();
   FSaleList.Clear();
   FBuyDealList.Clear();
   FSaleDealList.Clear();
+  for (TPriceIndex* index : {&FBuyIndex, &FSaleIndex, &FBuyDealIndex, &FSaleDealIndex}) {
+    index->Levels.clear();
+    index->Valid = true;
+    index->Changed = false;
+  }
 }
 
 bool TEntrustAnalysisInfo::IsUpLimit() const {
@@ -118,16 +160,19 @@ int TEntrustAnalysisInfo::CompareSalePrice(TStringList* list, int index1, int in
 
 void TEntrustAnalysisInfo::GetBestBuy(int& quantity, double& price, double& balance, int& meetFlag,
                                       int addReal) {
-  GetBestSide(FBuyList, FBuyDealList, true, quantity, price, balance, meetFlag, addReal);
+  WriteAllChanges();
+  GetBestSide(FBuyList, FBuyDealList, FBuyDealIndex, true, quantity, price, balance, meetFlag, addReal);
 }
 
 void TEntrustAnalysisInfo::GetBestSale(int& quantity, double& price, double& balance, int& meetFlag,
                                        int addReal) {
-  GetBestSide(FSaleList, FSaleDealList, false, quantity, price, balance, meetFlag, addReal);
+  WriteAllChanges();
+  GetBestSide(FSaleList, FSaleDealList, FSaleDealIndex, false, quantity, price, balance, meetFlag, addReal);
 }
 
-void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, bool buy, int& quantity,
-                                       double& price, double& balance, int& meetFlag, int addReal) {
+void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, TPriceIndex& dealIndex, bool buy,
+                                       int& quantity, double& price, double& balance, int& meetFlag,
+                                       int addReal) {
   quantity = 0;
   price = 0;
   balance = 0;
@@ -145,7 +190,8 @@ void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, 
     Log(side + "挂单价格" + IntToStr(i + 1) + "=" + FloatToStr(p));
     Log(side + "挂单数量=" + IntToStr(q));
     if (addReal == 1) {
-      const int dealt = StrToIntDef(deals.Values(key), 0);
+      const TLevel* level = FindPrice(deals, dealIndex, key);
+      const int dealt = level ? static_cast<int>(level->Quantity) : 0;
       if (dealt > 0) {
         q += dealt;
         Log(side + "挂单+成交数量=" + IntToStr(q));
@@ -168,8 +214,11 @@ bool TEntrustAnalysisInfo::AnalyseBestQuote(TBestInfoRecord& best, const TAddRep
   FsQuote = "0";
   bool met = false;
   best = TBestInfoRecord{};
+  WriteAllChanges();
   FBuyList.CustomSort(&TEntrustAnalysisInfo::CompareBuyPrice);
   FSaleList.CustomSort(&TEntrustAnalysisInfo::CompareSalePrice);
+  FBuyIndex.Valid = false;
+  FSaleIndex.Valid = false;
   GetBestBuy(best.iBestBuyAmount, best.dBestBuyPrice, best.dBestBuyBalance, best.iBuyMeetFlag, addReal);
   GetBestSale(best.iBestSaleAmount, best.dBestSalePrice, best.dBestSaleBalance, best.iSaleMeetFlag,
               addReal);

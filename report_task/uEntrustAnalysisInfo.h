@@ -4,8 +4,10 @@
 // wider than the larger of the fixed spread and best offer x phase ratio).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/vcl/Classes.h"
 
@@ -73,8 +75,26 @@ class TEntrustAnalysisInfo : public TObject {
   static int CompareSalePrice(TStringList* list, int index1, int index2);
 
  private:
-  void GetBestSide(TStringList& levels, TStringList& deals, bool buy, int& quantity, double& price,
-                   double& balance, int& meetFlag, int addReal);
+  // Each price key of a list with its entry and quantity. Adds change the
+  // quantity here and the entry's text when the list is next read; sorting
+  // moves the entries, after which the index is rebuilt from the texts.
+  struct TLevel {
+    int Entry = 0;
+    int64_t Quantity = 0;
+    bool Changed = false;
+  };
+  struct TPriceIndex {
+    std::unordered_map<std::string, TLevel> Levels;
+    bool Valid = true;
+    bool Changed = false;
+  };
+  void AddQuantity(TStringList& list, TPriceIndex& index, int quantity, double price);
+  static TLevel* FindPrice(const TStringList& list, TPriceIndex& index, const std::string& key);
+  static void WriteChanges(TStringList& list, TPriceIndex& index);
+  void WriteAllChanges();
+  const std::string& PriceKey(double price);
+  void GetBestSide(TStringList& levels, TStringList& deals, TPriceIndex& dealIndex, bool buy, int& quantity,
+                   double& price, double& balance, int& meetFlag, int addReal);
   void Log(const std::string& text);
 
   std::unique_ptr<TKxWriteLog> FAnalysisLog;
@@ -97,4 +117,9 @@ class TEntrustAnalysisInfo : public TObject {
   std::string FsQuote;
   int FiZaredPhase = 0;
   int FiOpenQuotedFlag = 0;
+  TPriceIndex FBuyIndex;
+  TPriceIndex FSaleIndex;
+  TPriceIndex FBuyDealIndex;
+  TPriceIndex FSaleDealIndex;
+  std::unordered_map<double, std::string> FPriceKeys;  // the key text of each price met
 };

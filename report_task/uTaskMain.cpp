@@ -1,5 +1,6 @@
 #include "report_task/uTaskMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -46,6 +47,16 @@ bool IsSaleDirection(const std::string& direction) { return direction == "2" || 
 // reported, waiting for cancellation, and failed.
 bool IsNotResting(const std::string& status) {
   return status == "1" || status == "2" || status == "3" || status == "5";
+}
+
+// A quantity as a whole number through its shortest decimal text; integral
+// values within range read the same without the text.
+bool WholeNumberOf(double value, int& number) {
+  if (value == std::floor(value) && std::fabs(value) < 2147483648.0) {
+    number = static_cast<int>(value);
+    return true;
+  }
+  return TryStrToInt(FloatToStr(value), number);
 }
 
 // Frees the objects of a list, first entry first, and empties it.
@@ -513,20 +524,23 @@ bool TTaskMain::SetAnalysisList() {
 }
 
 void TAnalysisFeed::Feed(const TStringList& Orders, const TStringList& Deals, int NowTime) const {
-  // The deal copies of each order, in list order, so that every order meets
-  // only its own deals.
-  std::unordered_map<int32_t, std::vector<const TDealRecord*>> dealsByOrder;
+  // The deal copies by order serial number, each order's in list order, so
+  // that every order meets only its own deals.
+  std::vector<std::pair<int32_t, const TDealRecord*>> dealsByOrder;
   dealsByOrder.reserve(static_cast<size_t>(Deals.Count()));
   for (int i = 0; i < Deals.Count(); ++i) {
     const auto* deal = static_cast<const TDealRecord*>(Deals.Objects(i));
-    dealsByOrder[deal->entrust_serial_no].push_back(deal);
+    dealsByOrder.emplace_back(deal->entrust_serial_no, deal);
   }
+  std::stable_sort(dealsByOrder.begin(), dealsByOrder.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   const int nowSeconds = HhmmssToSeconds(NowTime);
-  std::string interCode;
+  std::string key, interCode;
   for (int i = 0; i < Orders.Count(); ++i) {
     const auto& order = *static_cast<const TEntrustRecord*>(Orders.Objects(i));
     if (IsNotResting(order.EntrustStatus) || order.entrust_direction == "23") continue;
-    if (!FindInterCode(order.report_code + order.market_no, interCode)) {
+    key.assign(order.report_code).append(order.market_no);
+    if (!FindInterCode(key, interCode)) {
       Log("NEEQ基础信息列表(FBaseInfoList)中获取证券【" + order.report_code + "】【" + order.market_no + "】失败！");
       continue;
     }
@@ -537,9 +551,10 @@ void TAnalysisFeed::Feed(const TStringList& Orders, const TStringList& Deals, in
     if (!report) continue;
     const int unquoted = report->l_unentrust_time;
     if (unquoted > kGraceSeconds) continue;
-    auto deals = dealsByOrder.find(order.entrust_serial_no);
-    if (deals == dealsByOrder.end()) continue;
-    for (const TDealRecord* deal : deals->second) AddRecentDeal(analysis, order, *deal, nowSeconds, unquoted);
+    auto deal = std::lower_bound(dealsByOrder.begin(), dealsByOrder.end(), order.entrust_serial_no,
+                                 [](const auto& entry, int32_t serial) { return entry.first < serial; });
+    for (; deal != dealsByOrder.end() && deal->first == order.entrust_serial_no; ++deal)
+      AddRecentDeal(analysis, order, *deal->second, nowSeconds, unquoted);
   }
 }
 
@@ -547,7 +562,8 @@ void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrust
                                   const TDealRecord& deal, int nowSeconds, int unquoted) {
   const int age = nowSeconds - HhmmssToSeconds(deal.deal_time);
   if (age > unquoted + kDealAgeMargin) return;
-  const int quantity = StrToIntDef(FloatToStr(deal.deal_amount), 0);
+  int quantity = 0;
+  if (!WholeNumberOf(deal.deal_amount, quantity)) quantity = 0;
   if (IsBuyDirection(deal.entrust_direction))
     analysis.AddBuyDeal(quantity, order.entrust_price);
   else if (IsSaleDirection(deal.entrust_direction))
@@ -555,14 +571,14 @@ void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrust
 }
 
 void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order) {
-  const std::string restText = FloatToStr(order.entrust_amount - order.deal_amount - order.cancel_amount);
+  const double restValue = order.entrust_amount - order.deal_amount - order.cancel_amount;
   int rest = 0;
-  const bool whole = TryStrToInt(restText, rest);
+  const bool whole = WholeNumberOf(restValue, rest);
   if (!whole) rest = 0;
   if (rest <= 0 && !(order.deal_amount > 0)) return;
   // A fractional rest cannot be added; with deals it fails the step, as the
   // conversion of the rest does.
-  if (!whole) rest = StrToInt(restText);
+  if (!whole) rest = StrToInt(FloatToStr(restValue));
   if (IsBuyDirection(order.entrust_direction))
     analysis.AddBuyEntrust(rest, order.entrust_price);
   else if (IsSaleDirection(order.entrust_direction))

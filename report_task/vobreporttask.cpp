@@ -44,10 +44,9 @@ __attribute__((constructor)) void LibraryLoad() {
   OldApplication = Application;
 }
 
-__attribute__((destructor)) void LibraryUnload() {
-  DLLEntryPoint(kProcessDetach);
-  UnloadTuxedoClient();
-}
+// The Tuxedo unit's call log goes with the unit's own static state, which
+// may already be gone when this runs.
+__attribute__((destructor)) void LibraryUnload() { DLLEntryPoint(kProcessDetach); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "peers/host/reportproc/ReportProc.h"
 
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "platform/data/DatabaseServices.h"
@@ -88,41 +89,61 @@ int32_t BusinessDate(TDbSession& session) {
   return rows.Rows.front().front().AsInteger();
 }
 
-bool HasDayRow(TDbSession& session, int32_t day, const std::string& interCode) {
-  const TDbRows rows = session.Query(
-      "select count(*) from tcl_pelqvobreportdetail where l_date = ? and vc_inter_code = ?",
-      Bound({day, interCode}));
-  return !rows.Rows.empty() && rows.Rows.front().front().AsInteger() > 0;
+std::set<std::string> DayRows(TDbSession& session, int32_t day) {
+  const TDbRows rows = session.Query("select vc_inter_code from tcl_pelqvobreportdetail where l_date = ?", Bound({day}));
+  std::set<std::string> codes;
+  for (const auto& row : rows.Rows) codes.insert(row.front().AsString());
+  return codes;
 }
 
-const char* const kUpdateRow =
-    "update tcl_pelqvobreportdetail set"
-    " l_unentrust_time = ?,"
-    " l_total_quoted_time = nvl(l_total_quoted_time, 0) + ?,"
-    " l_total_unused_time = nvl(l_total_unused_time, 0) + ?,"
-    " c_open_quoted_flag = ?,"
-    " c_close_quoted_flag = ?,"
-    " en_best_buy_price = ?,"
-    " l_best_prebuy_amount = ?,"
-    " en_best_sale_price = ?,"
-    " l_best_presale_amount = ?,"
-    " en_best_price_ratio = ?,"
-    " en_sum_time_net_price = nvl(en_sum_time_net_price, 0) + ?,"
-    " l_entrust_amount = ?,"
-    " l_busin_amount = ?,"
-    " c_quote_now = ?,"
-    " en_best_buy_balance = ?,"
-    " en_best_sale_balance = ?,"
-    " l_totaltrade_time = nvl(l_totaltrade_time, 0) + ?,"
-    " en_sum_time_net_rate = nvl(en_sum_time_net_rate, 0) + ?"
-    " where l_date = ? and vc_inter_code = ?";
+// The day's rows of a batch in one statement: every row exists (checked
+// before), so each line updates its row, the increments added to the totals.
+const char* const kRowColumns =
+    "(l_date, vc_inter_code, l_unentrust_time, l_total_quoted_time, l_total_unused_time, c_open_quoted_flag,"
+    " c_close_quoted_flag, en_best_buy_price, l_best_prebuy_amount, en_best_sale_price, l_best_presale_amount,"
+    " en_best_price_ratio, en_sum_time_net_price, l_entrust_amount, l_busin_amount, c_quote_now,"
+    " en_best_buy_balance, en_best_sale_balance, l_totaltrade_time, en_sum_time_net_rate)";
+constexpr int kRowValues = 20;
+const char* const kUpdateRows =
+    " on conflict (l_date, vc_inter_code) do update set"
+    " l_unentrust_time = excluded.l_unentrust_time,"
+    " l_total_quoted_time = nvl(tcl_pelqvobreportdetail.l_total_quoted_time, 0) + excluded.l_total_quoted_time,"
+    " l_total_unused_time = nvl(tcl_pelqvobreportdetail.l_total_unused_time, 0) + excluded.l_total_unused_time,"
+    " c_open_quoted_flag = excluded.c_open_quoted_flag,"
+    " c_close_quoted_flag = excluded.c_close_quoted_flag,"
+    " en_best_buy_price = excluded.en_best_buy_price,"
+    " l_best_prebuy_amount = excluded.l_best_prebuy_amount,"
+    " en_best_sale_price = excluded.en_best_sale_price,"
+    " l_best_presale_amount = excluded.l_best_presale_amount,"
+    " en_best_price_ratio = excluded.en_best_price_ratio,"
+    " en_sum_time_net_price = nvl(tcl_pelqvobreportdetail.en_sum_time_net_price, 0) + excluded.en_sum_time_net_price,"
+    " l_entrust_amount = excluded.l_entrust_amount,"
+    " l_busin_amount = excluded.l_busin_amount,"
+    " c_quote_now = excluded.c_quote_now,"
+    " en_best_buy_balance = excluded.en_best_buy_balance,"
+    " en_best_sale_balance = excluded.en_best_sale_balance,"
+    " l_totaltrade_time = nvl(tcl_pelqvobreportdetail.l_totaltrade_time, 0) + excluded.l_totaltrade_time,"
+    " en_sum_time_net_rate = nvl(tcl_pelqvobreportdetail.en_sum_time_net_rate, 0) + excluded.en_sum_time_net_rate";
 
-void UpdateRow(TDbSession& session, int32_t day, const TReportLine& l) {
-  session.Execute(kUpdateRow,
-                  Bound({l.UnentrustTime, l.QuotedTime, l.ExemptTime, IntToStr(l.OpenQuotedFlag),
-                   IntToStr(l.CloseQuotedFlag), l.BestBuyPrice, l.BestBuyAmount, l.BestSalePrice,
-                   l.BestSaleAmount, l.BestPriceRatio, l.TimeNetPrice, l.EntAmount, l.DealAmount, l.QuoteNow,
-                   l.BestBuyBalance, l.BestSaleBalance, l.ZaredTime, l.TimeNetRate, day, l.InterCode}));
+void UpdateRows(TDbSession& session, int32_t day, const std::vector<TReportLine>& lines) {
+  std::string sql = std::string("insert into tcl_pelqvobreportdetail ") + kRowColumns + " values ";
+  TDbParams params;
+  params.reserve(lines.size() * kRowValues);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TReportLine& l = lines[i];
+    sql += i ? ", (" : "(";
+    for (int v = 0; v < kRowValues; ++v) sql += v ? ", ?" : "?";
+    sql += ")";
+    for (Variant value : {Variant(day), Variant(l.InterCode), Variant(l.UnentrustTime), Variant(l.QuotedTime),
+                          Variant(l.ExemptTime), Variant(IntToStr(l.OpenQuotedFlag)),
+                          Variant(IntToStr(l.CloseQuotedFlag)), Variant(l.BestBuyPrice), Variant(l.BestBuyAmount),
+                          Variant(l.BestSalePrice), Variant(l.BestSaleAmount), Variant(l.BestPriceRatio),
+                          Variant(l.TimeNetPrice), Variant(l.EntAmount), Variant(l.DealAmount), Variant(l.QuoteNow),
+                          Variant(l.BestBuyBalance), Variant(l.BestSaleBalance), Variant(l.ZaredTime),
+                          Variant(l.TimeNetRate)})
+      params.emplace_back(std::move(value));
+  }
+  session.Execute(sql + kUpdateRows, params);
 }
 
 }  // namespace
@@ -131,9 +152,10 @@ int UpdateReportDetail(TDbSession& Session, const std::string& Batch, int Count)
   std::vector<TReportLine> lines;
   if (!ParseBatch(Batch, Count, lines)) return kReportProcMalformed;
   const int32_t day = BusinessDate(Session);
+  const std::set<std::string> dayRows = DayRows(Session, day);
   for (const TReportLine& line : lines)
-    if (!HasDayRow(Session, day, line.InterCode)) return kReportProcUnknownRow;
-  for (const TReportLine& line : lines) UpdateRow(Session, day, line);
+    if (!dayRows.count(line.InterCode)) return kReportProcUnknownRow;
+  UpdateRows(Session, day, lines);
   return kReportProcOk;
 }
 
