@@ -189,8 +189,8 @@ std::map<std::string, TStepTime> StepTimes(const std::string& path, int64_t offs
   return times;
 }
 
-// Whole cycles back to back (interval 0) on the real clock; the 11th
-// includes the book's reload from the database.
+// Whole cycles back to back (interval 0) on the real clock, timed from the
+// end of the first; the 11th includes the book's reload from the database.
 void BM_WholeCycle(benchmark::State& state) {
   SetModuleFolder(KX_MODULE_FOLDER);
   char folder[] = "/tmp/kx-bench-XXXXXX";
@@ -212,13 +212,14 @@ void BM_WholeCycle(benchmark::State& state) {
       return;
     }
     host.StartRun();
-    for (auto _ : state) {
-      const int target = cycles + 1;
+    auto waitForCycles = [&](int target) {
       while (cycles < target && host.Running()) {
         host.PumpMessages();
         std::this_thread::yield();
       }
-    }
+    };
+    waitForCycles(1);  // the start-up with the book's first load, and the first cycle
+    for (auto _ : state) waitForCycles(cycles + 1);
     host.Stop();
     host.WaitForRunEnd();
   }

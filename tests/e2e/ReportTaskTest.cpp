@@ -151,3 +151,16 @@ TEST_F(ReportTaskTest, FailedStartUpStepEndsTheRunAndTellsTheHost) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
+  TTaskFixture task(5);
+  task.Db().Execute("update topconfigure set vc_key_value = 'abc'", {});
+  EXPECT_EQ(task.Run(93000, 1), 0);
+  EXPECT_TRUE(task.HasNotice(6, "'abc' is not a valid integer value"));
+}
+
+}  // namespace
+}  // namespace e2e
