@@ -134,7 +134,8 @@ void TMarketSimulator::Step(int Now) {
       break;
     case 7:
       Place("J830005", "1", 5.00, 600, Now);
-      FLastEvent = "830005 新增买单 600@5.00";
+      Place("J830005", "2", 5.05, 600, Now);
+      FLastEvent = "830005 新增买卖单各 600 股";
       break;
     case 9:
       Deal(6, 1000, Now);
