@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
       connection = HostConnectionString(options.Database);
       auto session = OpenDbSession(connection);
       CheckHostSchema(*session);
+      if (quoteFile.empty()) std::cout << "no --quotes given: the quote service answers no rows\n";
     }
 
     // The database clock starts at the asked time of day and runs with the
