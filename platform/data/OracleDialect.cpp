@@ -137,7 +137,7 @@ std::vector<std::pair<size_t, size_t>> SplitConjuncts(const TNodes& nodes, size_
 
 // A copy of nodes[begin, end) without leading and trailing blanks, with
 // comments turned into blanks (a moved line comment would swallow the rest).
-TNodes Piece(const TNodes& nodes, size_t begin, size_t end) {
+TNodes Slice(const TNodes& nodes, size_t begin, size_t end) {
   while (begin < end && !nodes[begin].Significant()) ++begin;
   while (end > begin && !nodes[end - 1].Significant()) --end;
   TNodes r;
@@ -190,7 +190,7 @@ void RewriteToChar(TNode& name, TNode& args) {
   }
   TNodes rewritten{TNode::Leaf(TSqlTokenKind::String, StrftimeFormat(args.Items[mask[0]].Token.Text)),
                    TNode::Leaf(TSqlTokenKind::Symbol, ","), TNode::Space()};
-  Append(rewritten, Piece(args.Items, parts[0].first, parts[0].second));
+  Append(rewritten, Slice(args.Items, parts[0].first, parts[0].second));
   args.Items = std::move(rewritten);
   name.Token.Text = "strftime";
 }
@@ -249,7 +249,7 @@ struct TFromItem {
 };
 
 TFromItem MakeFromItem(const TNodes& nodes, size_t begin, size_t end) {
-  TFromItem item{Piece(nodes, begin, end), ""};
+  TFromItem item{Slice(nodes, begin, end), ""};
   const std::vector<size_t> sig = SigIndexes(item.Nodes, 0, item.Nodes.size());
   if (sig.empty()) Refuse("empty item in a FROM list");
   const TNode& last = item.Nodes[sig.back()];
@@ -277,7 +277,7 @@ struct TConjunct {
 
 // Takes the (+) marks out of a condition and names the table they mark.
 TConjunct MakeConjunct(const TNodes& nodes, size_t begin, size_t end) {
-  TConjunct c{Piece(nodes, begin, end), ""};
+  TConjunct c{Slice(nodes, begin, end), ""};
   for (size_t i = 0; i < c.Nodes.size(); ++i) {
     if (!IsOuterMark(c.Nodes[i])) continue;
     const size_t column = PrevSig(c.Nodes, i);

@@ -9,18 +9,18 @@
 namespace packet_test {
 
 // "21 01 03" -> bytes; blanks are ignored; 'text' between quotes is copied.
-inline std::vector<uint8_t> Bytes(const std::string& spec) {
+inline std::vector<uint8_t> Bytes(const std::string& layout) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i < spec.size();) {
-    const char c = spec[i];
+  for (size_t i = 0; i < layout.size();) {
+    const char c = layout[i];
     if (c == ' ') {
       ++i;
     } else if (c == '\'') {
-      const size_t close = spec.find('\'', i + 1);
-      out.insert(out.end(), spec.begin() + static_cast<long>(i) + 1, spec.begin() + static_cast<long>(close));
+      const size_t close = layout.find('\'', i + 1);
+      out.insert(out.end(), layout.begin() + static_cast<long>(i) + 1, layout.begin() + static_cast<long>(close));
       i = close + 1;
     } else {
-      out.push_back(static_cast<uint8_t>(std::stoi(spec.substr(i, 2), nullptr, 16)));
+      out.push_back(static_cast<uint8_t>(std::stoi(layout.substr(i, 2), nullptr, 16)));
       i += 2;
     }
   }
