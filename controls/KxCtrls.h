@@ -1,7 +1,13 @@
-// Common ground of the pack's input controls.
+// The pack's validated input controls and their common ground. Texts are
+// GBK bytes; every refusal the user must see goes through ShowPromptBox.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 // The validation a control of the pack runs before its content is used.
 class TKxInputCheck {
@@ -17,3 +23,141 @@ class TBcWinControl : public TWinControl, public TKxInputCheck {
  public:
   explicit TBcWinControl(TComponent* owner) : TWinControl(owner) {}
 };
+
+// The first four kinds are numeric.
+enum class TKxEditKind { heCurrency, heExpandCurrency, heInteger, heNumeric, heString, heDate, heTime };
+// emKX: Enter moves on; validated when a later control is entered.
+// emNormal: validated on exit, keeps the focus while invalid; Esc restores.
+// emValidFrame: as emKX, entry validates only the controls of its frame.
+enum class TKxEditMode { emKX, emNormal, emValidFrame };
+enum class TBigNumPos { poLeft, poRight, poUp, poDown };
+
+using TCheckInputEvent = std::function<void(TObject* sender, bool& valid)>;
+// Runs before any key-down handling; a key set to 0 stops it.
+using TPreKeyDownEvent = std::function<void(WORD& key, TShiftState shift)>;
+
+// "金额", "扩展金额", "整数", "实数", "字符串", "日期", "时间".
+const char* KindName(TKxEditKind kind);
+bool IsNumericKind(TKxEditKind kind);
+
+// A single-line edit of one typed value: filters keys by kind, moves the
+// focus with Enter and the Up and Down arrows, steps numbers with Left and
+// Right, and validates as its mode says.
+class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
+ public:
+  explicit TCustomKxEdit(TComponent* owner);
+  ~TCustomKxEdit() override;
+
+  // The value's name, in front of every message.
+  std::string Caption;
+  bool AllowEmpty = true;
+  bool AllowSQLWord = true;
+  bool EnterColorUsed = false;
+  // Numeric kinds: "," may be typed and the value is shown grouped.
+  bool CommaUsed = false;
+  TColor EnterColor = clWindow;
+  TColor ExitColor = clWindow;
+  // The text at the last successful validation.
+  std::string SavedText;
+  TCheckInputEvent OnValidate;
+  bool ValueValid = false;
+  // Step of the Left and Right arrows in numeric kinds; 0: no stepping.
+  double DifferUnit = 0;
+  TPreKeyDownEvent OnPreKeyDown;
+  bool ShowBigNumber = false;
+  int ValidateCount = 0;
+  bool ShowValidCount = false;
+  TBigNumPos BigNumPos = TBigNumPos::poDown;
+  // Written behind a bound in range messages.
+  std::string UnitCaption;
+
+  // Changing the kind resets the range, precision, length and saved text.
+  TKxEditKind Kind() const { return FKind; }
+  void SetKind(TKxEditKind kind);
+  // Bounds, brought to the kind's precision; Min never above Max.
+  long double Min() const { return FMin; }
+  void SetMin(long double value);
+  long double Max() const { return FMax; }
+  void SetMax(long double value);
+  bool MinAllow() const { return FMinAllow; }
+  void SetMinAllow(bool value);
+  bool MaxAllow() const { return FMaxAllow; }
+  void SetMaxAllow(bool value);
+  // Decimals of heNumeric; kept to at most MaxLength - 2.
+  int NumericPrec() const { return FNumericPrec; }
+  void SetNumericPrec(int value);
+  int MinLength() const { return FMinLength; }
+  void SetMinLength(int value);
+  TKxEditMode ZEditMode() const { return FZEditMode; }
+  void SetZEditMode(TKxEditMode mode);
+
+  // The text without commas as a number; 0 when it does not parse.
+  long double GetValue() const;
+  // Shows x at the kind's precision without trailing zeros.
+  void SetValue(long double x);
+  // Text := s, regrouped when CommaUsed.
+  void SetDisplayText(const std::string& s);
+  // False when the text still equals SavedText, in value for numeric kinds.
+  bool TextChangedSinceCheck() const;
+  // Drops the validation state so the next CheckInput checks again.
+  virtual void ResetInput();
+  void Clear() override;
+
+  // Validates the text for its kind; shows one prompt for the first rule
+  // that fails and takes the focus back.
+  bool CheckInput() override;
+
+ protected:
+  void KeyPress(char& key) override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+
+ private:
+  long double ToKindPrecision(long double value) const;
+  bool FilterNumericKey(char& key);
+  bool FilterIntegerKey(char key) const;
+  bool FilterDecimalKey(char key);
+  std::string TextWithKey(char key) const;
+  void StepValue(bool up);
+  bool ValidatePredecessors();
+  void AcceptEntry();
+  void Prompt(const std::string& message) const;
+  bool CheckKind();
+  void PromptUnreadable() const;
+  std::string RangeMessage(bool aboveMax, const std::string& boundText) const;
+  bool CheckRange(long double value, bool tolerant, const std::string& minText, const std::string& maxText);
+  bool CheckDecimals(int allowed, const std::string& message);
+  bool CheckAmount(int decimals, const char* precisionMessage);
+  bool CheckClockValue(TDateTime (*decode)(int64_t));
+  bool CheckCurrency();
+  bool CheckExpandCurrency();
+  bool CheckInteger();
+  bool CheckNumeric();
+  bool CheckDate();
+  bool CheckTime();
+
+  TKxEditKind FKind = TKxEditKind::heCurrency;
+  long double FMin = 0;
+  long double FMax = 1e9;
+  bool FMinAllow = true;
+  bool FMaxAllow = true;
+  int FNumericPrec = 0;
+  int FMinLength = 0;
+  TKxEditMode FZEditMode = TKxEditMode::emKX;
+  bool FLeftDown = false;
+};
+
+class TKxEdit : public TCustomKxEdit {
+ public:
+  using TCustomKxEdit::TCustomKxEdit;
+};
+
+// yyyymmdd and hhmmss as dates and times; EConvertError when impossible.
+TDateTime IntToDate(int64_t n);
+TDateTime IntToTime(int64_t n);
+// Gives the control the focus; an error is swallowed.
+void FocusQuietly(TWinControl* control);
