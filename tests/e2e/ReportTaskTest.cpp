@@ -135,6 +135,9 @@ TEST_F(ReportTaskTest, OutsideTradingTimeTheHostIsTold) {
 
 TEST_F(ReportTaskTest, StopDuringASleepEndsTheRunAfterOneMoreCycle) {
   EXPECT_EQ(Task.Run(93000, 0, 2), 3);
+  // The run's thread has ended: the library's own application object is the
+  // process's again.
+  EXPECT_TRUE(Task.ApplicationRestored());
 }
 
 TEST_F(ReportTaskTest, StopBeforeTheRunEndsItAfterTheStartUp) {

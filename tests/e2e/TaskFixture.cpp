@@ -9,6 +9,7 @@
 #include "platform/data/DatabaseServices.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "report_task/uFrmMonitor.h"
 
@@ -117,6 +118,7 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
   });
 
   int cycles = 0;
+  TApplication* const libraryApplication = Application;
   {
     TTaskHost host(FConnection);
     std::vector<tuxdomain::TQuoteRow> quotes;
@@ -141,6 +143,7 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
       host.WaitForRunEnd();
+      FApplicationRestored = Application == libraryApplication;
       if (TFrmMonitor* m = host.Monitor())
         FMonitorCaptions = {m->lblSampleCount->Caption(), m->lblStopCount->Caption(), m->lblUnuseCount->Caption(),
                             m->lblEffectiveCount->Caption()};

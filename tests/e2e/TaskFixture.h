@@ -52,6 +52,9 @@ class TTaskFixture {
   bool HasNotice(int Level, const std::string& Text) const;
   // The monitor's four captions after the last cycle.
   std::vector<std::string> MonitorCaptions() const { return FMonitorCaptions; }
+  // After the last run's thread ended: was the process's application object
+  // the one it was before the host's was adopted?
+  bool ApplicationRestored() const { return FApplicationRestored; }
 
  private:
   int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
@@ -64,6 +67,7 @@ class TTaskFixture {
   std::unique_ptr<TManualClock> FClock;
   std::vector<THostNotice> FNotices;
   std::vector<std::string> FMonitorCaptions;
+  bool FApplicationRestored = false;
 };
 
 }  // namespace e2e
