@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
+#include <mutex>
 #include <vector>
 
 #include "host_services/TuxedoService.h"
@@ -29,16 +29,7 @@ constexpr int kDealAgeMargin = 5;
 constexpr const char* kReportProc = "sp_update_pelqvobreportdetail";
 
 // Leaves a critical section on every path.
-class TLockScope {
- public:
-  explicit TLockScope(TCriticalSection& lock) : FLock(lock) { FLock.Enter(); }
-  ~TLockScope() { FLock.Leave(); }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
- private:
-  TCriticalSection& FLock;
-};
+using TLockScope = std::lock_guard<TCriticalSection>;
 
 bool IsBuyDirection(const std::string& direction) { return direction == "1" || direction == "01"; }
 bool IsSaleDirection(const std::string& direction) { return direction == "2" || direction == "02"; }
