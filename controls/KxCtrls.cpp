@@ -11,6 +11,10 @@
 namespace {
 
 constexpr char kCtrlC = 3, kCtrlV = 22, kCtrlX = 24, kEnter = 13, kEsc = 27;
+constexpr TColor RGBColor(int red, int green, int blue) { return red | (green << 8) | (blue << 16); }
+constexpr TColor kPanelColor = RGBColor(192, 220, 192);  // pale green
+constexpr TColor kPanelFontColor = RGBColor(128, 0, 0);
+
 // No single-line text equals it, so the next check always runs.
 const char* const kNeverSaved = "\r\n";
 
@@ -79,6 +83,17 @@ void FocusQuietly(TWinControl* control) {
 TCustomKxEdit::TCustomKxEdit(TComponent* owner) : TCustomEdit(owner) {
   SetKind(TKxEditKind::heString);
   Caption = KindName(TKxEditKind::heString);
+  BigNumberPanel = new TUnitPanel(this);
+  BigNumberPanel->SetParent(this);
+  BigNumberPanel->SetColor(kPanelColor);
+  BigNumberPanel->Font().SetColor(kPanelFontColor);
+  BigNumberPanel->Font().SetStyle(Font().Style());
+  BigNumberPanel->BevelWidth = 1;
+  BigNumberPanel->BevelInner = TPanelBevel::bvNone;
+  BigNumberPanel->BevelOuter = TPanelBevel::bvNone;
+  BigNumberPanel->SetParentCtl3D(false);
+  BigNumberPanel->SetVisible(false);
+  BigNumberPanel->OnClick = [this](TObject* sender) { PanelClick(sender); };
   ShowValidCount = ShowValidCountEnabled();
 }
 
@@ -334,6 +349,7 @@ void TCustomKxEdit::AcceptEntry() {
     SelectAll();
   }
   if (EnterColorUsed) SetColor(EnterColor);
+  UpdateBigNumber();
   TCustomEdit::DoEnter();
 }
 
@@ -346,6 +362,7 @@ void TCustomKxEdit::DoEnter() {
 }
 
 void TCustomKxEdit::DoExit() {
+  HideBigNumber();
   if (FZEditMode == TKxEditMode::emNormal) {
     if (!ValidateControl(this)) Abort();
   } else if (FZEditMode == TKxEditMode::emKX && ShowValidCount) {

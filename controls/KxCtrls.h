@@ -7,6 +7,8 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
 // The validation a control of the pack runs before its content is used.
@@ -40,6 +42,18 @@ using TPreKeyDownEvent = std::function<void(WORD& key, TShiftState shift)>;
 const char* KindName(TKxEditKind kind);
 bool IsNumericKind(TKxEditKind kind);
 
+// The floating panel beside an edit that shows its number in Chinese
+// capital numerals: a top-level tool window that never shows a hint.
+class TUnitPanel : public TPanel {
+ public:
+  explicit TUnitPanel(TComponent* edit);
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+};
+
 // A single-line edit of one typed value: filters keys by kind, moves the
 // focus with Enter and the Up and Down arrows, steps numbers with Left and
 // Right, and validates as its mode says.
@@ -70,6 +84,10 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   TBigNumPos BigNumPos = TBigNumPos::poDown;
   // Written behind a bound in range messages.
   std::string UnitCaption;
+  // Owned by the edit; hidden until UpdateBigNumber shows it.
+  TUnitPanel* BigNumberPanel = nullptr;
+  // Where the validation counter is painted.
+  TCanvas OverlayCanvas;
 
   // Changing the kind resets the range, precision, length and saved text.
   TKxEditKind Kind() const { return FKind; }
@@ -107,7 +125,14 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   // that fails and takes the focus back.
   bool CheckInput() override;
 
+  // Shows the typed number in numerals beside the edit when ShowBigNumber
+  // is set and the kind is numeric; hides it for an empty text.
+  void UpdateBigNumber();
+  void PanelClick(TObject* sender);
+  void Dispatch(TMessage& message) override;
+
  protected:
+  void KeyUp(WORD& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void KeyDown(WORD& key, TShiftState shift) override;
   void DoEnter() override;
@@ -117,6 +142,9 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
+  void HideBigNumber();
+  bool AcceptsPaste(const std::string& clip, std::string& pasted) const;
+  void PasteNumber();
   long double ToKindPrecision(long double value) const;
   bool FilterNumericKey(char& key);
   bool FilterIntegerKey(char key) const;
@@ -155,6 +183,16 @@ class TKxEdit : public TCustomKxEdit {
  public:
   using TCustomKxEdit::TCustomKxEdit;
 };
+
+// Draws text as a label at the right of the control, in the colour of its
+// nesting level, when KX_SHOW_VALID_COUNT is "1".
+void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& text);
+// A pastel colour that turns once round the hue circle every six levels of
+// parents below the form.
+TColor LevelColor(const TControl* control);
+// RGB to hue, saturation and lightness, all 0..1, and back.
+void ColorToHueSatLum(TColor color, double& hue, double& saturation, double& lightness);
+TColor HueSatLumToColor(double hue, double saturation, double lightness);
 
 // yyyymmdd and hhmmss as dates and times; EConvertError when impossible.
 TDateTime IntToDate(int64_t n);
