@@ -185,8 +185,10 @@ class TKxEdit : public TCustomKxEdit {
 };
 
 // Draws text as a label at the right of the control, in the colour of its
-// nesting level, when KX_SHOW_VALID_COUNT is "1".
-void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& text);
+// nesting level, when KX_SHOW_VALID_COUNT is "1". rightInset moves it left,
+// clear of a drop button (the check combo passes kCheckComboButtonInset).
+void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& text, int rightInset = 0);
+constexpr int kCheckComboButtonInset = 19;
 // A pastel colour that turns once round the hue circle every six levels of
 // parents below the form.
 TColor LevelColor(const TControl* control);

@@ -182,7 +182,7 @@ void TCustomKxEdit::PasteNumber() {
 
 // --- Validation counter ------------------------------------------------------------
 
-void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& text) {
+void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& text, int rightInset) {
   if (!control || !ShowValidCountEnabled() || !control->HandleAllocated()) return;
   struct TDetach {
     TCanvas& canvas;
@@ -200,7 +200,7 @@ void PaintValidCount(TWinControl* control, TCanvas& canvas, const std::string& t
   const SIZE extent = canvas.TextExtent(text);
   const int width = extent.cx + 4;
   const int height = extent.cy + 4;
-  const int right = control->ClientWidth();
+  const int right = control->ClientWidth() - rightInset;
   const int left = right - width;
   const int top = (control->ClientHeight() - height) / 2;
   canvas.Rectangle(left, top, right, top + height);

@@ -143,6 +143,15 @@ TEST_F(KxEditAids, ValidCountIsPaintedOnlyWhenSwitchedOn) {
   EXPECT_EQ(canvas.DrawnTexts(), (std::vector<std::string>{"3", "3"}));
   EXPECT_EQ(canvas.Recording()[1].fontColor, clWhite);
   EXPECT_EQ(canvas.Window(), nullptr);  // detached again
+
+  SetEnvironmentVariable("KX_SHOW_VALID_COUNT", "1");
+  canvas.ClearRecording();
+  Edit->SetTabStop(false);
+  PaintValidCount(Edit, canvas, "3", kCheckComboButtonInset);
+  SetEnvironmentVariable("KX_SHOW_VALID_COUNT", saved);
+  ASSERT_FALSE(canvas.Recording().empty());
+  EXPECT_EQ(canvas.Recording()[0].rect.right, Edit->ClientWidth() - 19);
+  EXPECT_EQ(canvas.Recording()[0].brushColor, clBtnShadow);
 }
 
 TEST(ColorModel, HueSaturationLightness) {
