@@ -1,0 +1,416 @@
+// The multi-select check combo: text and marks, keys, change handling,
+// validation, and its drop-down list and drop button.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/kxcheckcombox.h"
+#include "platform/vcl/TestDriver.h"
+
+namespace {
+
+class CheckComboForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.reset(CreateForm<TForm>(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+    combo = new Tkxcheckcombo(form.get());
+    combo->SetParent(form.get());
+    combo->SetBounds(10, 10, 120, 21);
+    combo->SetTabOrder(0);
+    other = new TEdit(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(10, 60, 120, 21);
+    other->SetTabStop(true);
+    other->SetTabOrder(1);
+  }
+  // Items as a form resource gives them: the text mode follows the codes.
+  void Load(const std::vector<std::string>& items) {
+    for (const std::string& item : items) combo->Items().Add(item);
+    combo->EndLoading();
+  }
+  void ShowFocused() {
+    form->Show();
+    combo->SetFocus();
+  }
+  std::vector<bool> Marks() const {
+    std::vector<bool> marks;
+    for (int i = 0; i < combo->Items().Count(); ++i) marks.push_back(combo->PopupGrid()->Checked(i));
+    return marks;
+  }
+
+  TTestDriver driver;
+  std::unique_ptr<TForm> form;
+  Tkxcheckcombo* combo = nullptr;
+  TEdit* other = nullptr;
+};
+
+TEST_F(CheckComboForm, TwoCharacterCodesSwitchToCommaModeAndJoinInListOrder) {
+  Load({"01|甲", "05|乙", "12|丙"});
+  EXPECT_EQ(combo->CommaSeparated, 1);
+  ShowFocused();
+  combo->DropDown();
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 16 + 5});  // 05 first
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5});
+  EXPECT_EQ(combo->Text(), "01,05");
+  combo->CloseUp();
+  EXPECT_EQ(combo->Text(), "01,05");
+  combo->SetText("12,01");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, true}));
+  combo->Update();
+  EXPECT_EQ(combo->Text(), "01,12");
+}
+
+TEST_F(CheckComboForm, SingleCharacterCodesTakeEachCodeOnceAndSortOnExit) {
+  Load({"A|甲", "B|乙", "C|丙"});
+  EXPECT_EQ(combo->CommaSeparated, 0);
+  ShowFocused();
+  driver.TypeText("BA");
+  EXPECT_EQ(combo->Text(), "BA");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false}));
+  driver.TypeText("BX");  // a chosen code and a code that is none
+  EXPECT_EQ(combo->Text(), "BA");
+  other->SetFocus();
+  EXPECT_EQ(combo->Text(), "AB");
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+}
+
+struct CommaCase {
+  const char* name;
+  bool commaMode;
+  const char* initial;
+  const char* expected;
+};
+
+class CommaKey : public CheckComboForm, public ::testing::WithParamInterface<CommaCase> {};
+
+TEST_P(CommaKey, OnlySeparatesCodesInCommaMode) {
+  const CommaCase& c = GetParam();
+  if (c.commaMode)
+    Load({"01|甲", "05|乙"});
+  else
+    Load({"A|甲", "B|乙"});
+  ShowFocused();
+  combo->SetText(c.initial);
+  combo->SetSelStart(static_cast<int>(combo->Text().size()));
+  driver.TypeText(",");
+  EXPECT_EQ(combo->Text(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommaKey,
+                         ::testing::Values(CommaCase{"EmptyText", true, "", ""},
+                                           CommaCase{"AfterComma", true, "01,", "01,"},
+                                           CommaCase{"SingleMode", false, "A", "A"},
+                                           CommaCase{"AfterCode", true, "01", "01,"},
+                                           CommaCase{"FullWidthComma", true, "05", "05,"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckComboForm, FullWidthCommaLeadByteIsTakenAsComma) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  combo->SetText("05");
+  combo->SetSelStart(2);
+  char lead = static_cast<char>(0xA3);
+  combo->Perform(WM_CHAR, static_cast<unsigned char>(lead), 0);
+  EXPECT_EQ(combo->Text(), "05,");
+}
+
+TEST_F(CheckComboForm, CtrlAAndCtrlDActOnlyWithTheListOpen) {
+  Load({"01|甲", "05|乙", "12|丙"});
+  ShowFocused();
+  driver.PressKeys("Ctrl+A");
+  EXPECT_EQ(combo->Text(), "");
+  combo->DropDown();
+  driver.PressKeys("Ctrl+A");
+  EXPECT_EQ(combo->Text(), "01,05,12");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, true}));
+  driver.PressKeys("Ctrl+D");
+  EXPECT_EQ(combo->Text(), "");
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(CheckComboForm, SpaceTogglesTheSelectedItemAndEnterClosesTheList) {
+  Load({"01|甲", "05|乙", "12|丙"});
+  ShowFocused();
+  driver.PressKeys("Alt+Down");
+  ASSERT_TRUE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 0);
+  driver.PressKeys("Down");
+  driver.PressKeys("Space");
+  driver.PressKeys("Down");
+  driver.PressKeys("Space");
+  EXPECT_EQ(combo->Text(), "05,12");
+  driver.PressKeys("Enter");
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+  EXPECT_TRUE(combo->Focused());
+  driver.PressKeys("Enter");  // with the list closed Enter moves on
+  EXPECT_TRUE(other->Focused());
+}
+
+TEST_F(CheckComboForm, CodeTypeAheadSelectsTheFirstUnmarkedMatch) {
+  Load({"01|浦发银行", "02|测试数据", "12|招商银行"});
+  ShowFocused();
+  driver.TypeText("1");
+  EXPECT_TRUE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 0);
+  combo->SetText("01,");
+  combo->SetSelStart(3);
+  driver.TypeText("c");  // no code holds it: the pinyin initials cssj do
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 1);
+}
+
+TEST_F(CheckComboForm, MoreMarksThanAllowedBringBackThePreviousText) {
+  Load({"01|甲", "02|乙", "03|丙", "04|丁"});
+  combo->ChargeCount = true;
+  combo->MaxCheckCount = 3;
+  ShowFocused();
+  combo->SetText("01,02,03");
+  combo->SetText("01,02,03,04");
+  ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver.MessageBoxes()[0].Text, "选择项不允许超过3项");
+  EXPECT_EQ(driver.MessageBoxes()[0].Caption, "提示");
+  EXPECT_EQ(combo->Text(), "01,02,03");
+  EXPECT_EQ(combo->PreviousText, "01,02,03");
+}
+
+TEST_F(CheckComboForm, OneChosenItemIsDescribedWhileTheFocusIsElsewhere) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  combo->SetText("05");
+  other->SetFocus();
+  EXPECT_TRUE(combo->DescriptionLabel()->Visible());
+  EXPECT_EQ(combo->DescriptionLabel()->Caption(), "05  乙");
+  combo->SetFocus();
+  EXPECT_FALSE(combo->DescriptionLabel()->Visible());
+  combo->SetText("01,05");
+  other->SetFocus();
+  EXPECT_FALSE(combo->DescriptionLabel()->Visible());
+}
+
+struct DeleteCase {
+  const char* name;
+  const char* text;
+  int caret;
+  const char* key;
+  const char* expected;
+  int caretAfter;
+};
+
+class DeleteKeys : public CheckComboForm, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteKeys, RemoveAWholeGb2312Character) {
+  const DeleteCase& c = GetParam();
+  Load({"01|甲"});
+  ShowFocused();
+  combo->SetText(c.text);
+  combo->SetSelStart(c.caret);
+  driver.PressKeys(c.key);
+  EXPECT_EQ(combo->Text(), c.expected);
+  EXPECT_EQ(combo->SelStart(), c.caretAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteKeys,
+                         ::testing::Values(DeleteCase{"BackAfterChinese", "a甲", 3, "Back", "a", 1},
+                                           DeleteCase{"BackAfterAscii", "甲a", 3, "Back", "甲", 2},
+                                           DeleteCase{"BackAtStart", "ab", 0, "Back", "ab", 0},
+                                           DeleteCase{"DeleteChinese", "甲a", 0, "Delete", "a", 0},
+                                           DeleteCase{"DeleteAscii", "a甲", 0, "Delete", "甲", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckComboForm, ReadOnlyRefusesKeysAndGreysTheControl) {
+  Load({"A|甲", "B|乙"});
+  const TColor normal = combo->Color();
+  combo->SetReadOnly(true);
+  EXPECT_EQ(combo->Color(), clBtnFace);
+  ShowFocused();
+  driver.TypeText("A");
+  EXPECT_EQ(combo->Text(), "");
+  combo->SetReadOnly(false);
+  EXPECT_EQ(combo->Color(), normal);
+}
+
+TEST_F(CheckComboForm, ARefusedValueIsCheckedAgainAndKeepsTheFocus) {
+  Load({"01|甲", "05|乙"});
+  bool accept = false;
+  combo->OnValidate = [&](TObject*, bool& valid) { valid = accept; };
+  ShowFocused();
+  combo->SetText("05");
+  EXPECT_FALSE(combo->CheckInput());
+  EXPECT_FALSE(combo->ValueValid);
+  EXPECT_EQ(combo->SavedText, "\r\n");
+  accept = true;
+  EXPECT_TRUE(combo->CheckInput());
+  EXPECT_TRUE(combo->ValueValid);
+  EXPECT_EQ(combo->SavedText, "05");
+  EXPECT_EQ(combo->ValidateCount, 2);
+  EXPECT_TRUE(combo->CheckInput());  // unchanged: not asked again
+  EXPECT_EQ(combo->ValidateCount, 2);
+}
+
+TEST_F(CheckComboForm, NormalModeKeepsTheFocusWhileRefused) {
+  Load({"01|甲", "05|乙"});
+  combo->SetZEditMode(TKxEditMode::emNormal);
+  combo->OnValidate = [](TObject*, bool& valid) { valid = false; };
+  ShowFocused();
+  combo->SetText("05");
+  other->SetFocus();
+  EXPECT_TRUE(combo->Focused());
+  EXPECT_FALSE(combo->ValueValid);
+}
+
+// --- The list and the button ------------------------------------------------------------
+
+std::vector<std::string> Items(int count, const std::string& name) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back(std::to_string(10 + i) + "|" + name);
+  return items;
+}
+
+TEST_F(CheckComboForm, ListWidthFollowsTheContent) {
+  const std::string name(20, 'n');  // 21 x 6 px with the space
+  struct {
+    int items;
+    int limit;
+    int width;
+  } cases[] = {{8, 0, 126 + 20 + 20}, {9, 0, 126 + 20 + 35}, {9, 170, 170}, {1, 0, 166}};
+  form->Show();
+  for (const auto& c : cases) {
+    combo->CloseUp();
+    combo->Items().Clear();
+    for (const std::string& item : Items(c.items, name)) combo->Items().Add(item);
+    combo->SetMaxDropDownWidth(c.limit);
+    combo->DropDown();
+    EXPECT_EQ(combo->PopupGrid()->Width(), c.width) << c.items << " items, limit " << c.limit;
+    EXPECT_EQ(combo->ValueWidth, 20);
+  }
+  combo->CloseUp();
+  combo->SetMaxDropDownWidth(-5);
+  EXPECT_EQ(combo->MaxDropDownWidth(), 0);
+  combo->Items().Clear();
+  combo->Items().Add("1|a");
+  combo->DropDown();
+  EXPECT_EQ(combo->PopupGrid()->Width(), 120);  // never narrower than the control
+}
+
+TEST_F(CheckComboForm, ListHeightAndPlaceBelowOrAbove) {
+  form->Show();
+  for (const std::string& item : Items(9, "n")) combo->Items().Add(item);
+  combo->DropDown();
+  TPopupGrid* list = combo->PopupGrid();
+  EXPECT_EQ(list->Height(), 8 * 16 + 8);
+  const POINT origin = combo->ClientOrigin();
+  EXPECT_EQ(list->Left(), origin.x - GetSystemMetrics(SM_CXBORDER) - 1);
+  EXPECT_EQ(list->Top(), origin.y - GetSystemMetrics(SM_CYBORDER) + combo->Height());
+  EXPECT_NE(GetWindowLongPtr(list->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  EXPECT_TRUE(combo->Focused() || !form->Active());
+  combo->CloseUp();
+
+  combo->Items().Clear();
+  form->SetTop(Screen->Height() - 40);
+  combo->DropDown();
+  EXPECT_EQ(list->Height(), 16 + 8);
+  const int below = combo->ClientOrigin().y - GetSystemMetrics(SM_CYBORDER) + combo->Height();
+  EXPECT_EQ(list->Top(), below - combo->Height() - list->Height());
+}
+
+TEST_F(CheckComboForm, ANarrowControlNeverOpens) {
+  Load({"01|甲"});
+  int dropped = 0;
+  combo->OnDropDown = [&](TObject*) { ++dropped; };
+  form->Show();
+  combo->SetWidth(20);
+  combo->DropDown();
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+  combo->SetWidth(21);
+  combo->DropDown();
+  EXPECT_TRUE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(CheckComboForm, ClicksInTheListMarkItemsAndKeepItOpen) {
+  Load({"01|甲", "05|乙", "12|丙"});
+  ShowFocused();
+  combo->DropDown();
+  TPopupGrid* list = combo->PopupGrid();
+  driver.ClickWindow(*list, POINT{5, 16 + 5});   // check box of 05
+  driver.ClickWindow(*list, POINT{5, 32 + 5});   // check box of 12
+  EXPECT_EQ(combo->Text(), "05,12");
+  EXPECT_TRUE(list->Visible());
+  EXPECT_TRUE(combo->Focused());
+  combo->SetReadOnly(true);
+  driver.ClickWindow(*list, POINT{5, 5});
+  EXPECT_EQ(combo->Text(), "05,12");
+}
+
+TEST_F(CheckComboForm, DrawsCodeAndNameColumns) {
+  combo->ValueSecondTextIndex = 2;
+  Load({"01|甲|x"});
+  int measured = 0;
+  combo->OnMeasureColor = [&](TWinControl*, int, TOwnerDrawState) { ++measured; };
+  form->Show();
+  combo->DropDown();
+  TPopupGrid* list = combo->PopupGrid();
+  list->Canvas().ClearRecording();
+  list->Repaint();
+  std::vector<std::pair<int, std::string>> texts;
+  for (const TDrawOp& op : list->Canvas().Recording())
+    if (op.kind == TDrawOp::Kind::Text) texts.emplace_back(op.points[0].x, op.text);
+  ASSERT_GE(texts.size(), 2u);
+  const int left = TCheckListBox::kCheckWidth;
+  EXPECT_EQ(texts[texts.size() - 2], std::make_pair(left + 2, std::string("01")));
+  EXPECT_EQ(texts.back(), std::make_pair(left + combo->ValueWidth + 2, std::string("(x)甲")));
+  EXPECT_GE(measured, 1);
+}
+
+TEST_F(CheckComboForm, DropButtonOpensAndClosesTheList) {
+  Load({"01|甲", "05|乙"});
+  form->Show();
+  const TComboButton* button = combo->DropButton();
+  EXPECT_FALSE(button->ThemedLook());
+  EXPECT_EQ(button->Width(), 17);
+  EXPECT_EQ(button->Parent(), combo->ButtonPanel());
+  EXPECT_EQ(combo->ButtonPanel()->Left(), combo->ClientWidth() - 17);
+  const POINT center{combo->Left() + combo->ButtonPanel()->Left() + 8, combo->Top() + 10};
+  driver.Click(*form, center);
+  EXPECT_TRUE(combo->Focused());
+  EXPECT_TRUE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 0);
+  driver.Click(*form, center);
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+}
+
+TEST_F(CheckComboForm, APressOnTheButtonDraggedIntoTheListGoesOnThere) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  TComboButton* button = combo->DropButton();
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  TPopupGrid* list = combo->PopupGrid();
+  ASSERT_TRUE(list->Visible());
+  combo->ButtonPanel()->SetMouseCapture(true);
+  // Onto the check box of the second item, in the button's coordinates.
+  const POINT target = button->ScreenToClient(list->ClientToScreen(POINT{5, 16 + 5}));
+  button->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(target.x, target.y));
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_EQ(list->ItemIndex(), 1);
+}
+
+TEST(CheckComboButton, AManifestBesideTheHostGivesTheThemedLook) {
+  TTestDriver driver;
+  const std::string exe = GetHostExePath();
+  const std::string fake = GetModuleFolder() + "/checkcombo_themed_host";
+  std::ofstream(fake + ".manifest") << "<assembly/>";
+  SetHostExePath(fake);
+  std::unique_ptr<TForm> form(CreateForm<TForm>(nullptr));
+  auto* combo = new Tkxcheckcombo(form.get());
+  SetHostExePath(exe);
+  std::remove((fake + ".manifest").c_str());
+  EXPECT_TRUE(combo->DropButton()->ThemedLook());
+  EXPECT_TRUE(combo->DropButton()->Flat);
+  EXPECT_EQ(combo->ButtonPanel()->Width(), 15);
+  EXPECT_EQ(combo->ButtonPanel()->Height(), 16);
+}
+
+}  // namespace
