@@ -79,6 +79,7 @@ class TCustomKxComboBox : public TCustomComboBox, public TKxInputCheck {
   int FindItemByName(const std::string& text) const;
 
   void Click() override;
+  // Paints the validation counter over the face.
   void Dispatch(TMessage& message) override;
 
  protected:
