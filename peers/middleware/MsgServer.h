@@ -1,0 +1,62 @@
+// The message server: listens on 127.0.0.1 only, takes subscriptions by
+// topic and filter from logged-in clients and pushes every message published
+// to it to the subscriptions it matches. Runs inside a test or host process,
+// or as the msgserverd program. A client must prove the access password at
+// login; while the password is empty every login is refused.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace msgserver {
+
+struct TPushMessage {
+  std::string Topic;
+  // A subscription's filter field of an empty value matches anything;
+  // otherwise the message must have the field with one of the field's
+  // values (several separated by the byte 0x02).
+  std::map<std::string, std::string> Filter;
+  std::vector<std::string> Keywords;  // keyword1 ... keyword10
+  std::string Body;                   // a middleware packet (f2::Pack)
+};
+
+class TMsgServer {
+ public:
+  explicit TMsgServer(std::string accessPassword);
+  ~TMsgServer();  // stops the server
+  TMsgServer(const TMsgServer&) = delete;
+  TMsgServer& operator=(const TMsgServer&) = delete;
+
+  // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its
+  // own; the bound port. Raises Exception when it cannot bind or already runs.
+  uint16_t Start(uint16_t port = 0);
+  // Closes the listener and every session and joins the threads.
+  void Stop();
+  uint16_t Port() const;
+  // What the client's server list holds: "127.0.0.1:<port>".
+  std::string Address() const;
+
+  // Queues the message to every matching subscription; their number.
+  int Publish(const TPushMessage& message);
+  // Subscriptions of these topics are refused with mcwire::kErrRefused.
+  void SetRefusedTopics(std::set<std::string> topics);
+  // Closes every session as if the server had gone away (listener stays).
+  void DropSessions();
+
+  // For tests and the demo: sessions logged in, logins refused, live
+  // subscriptions, subscription requests seen.
+  int LoginCount() const;
+  int RefusedLoginCount() const;
+  int SubscriptionCount() const;
+  int SubscribeRequestCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace msgserver
