@@ -122,7 +122,7 @@ TEST_F(KxCheckListBoxTest, WritingAsStringChecksTheListedCodes) {
     const char* value;
     const char* marks;
   } cases[] = {{"03", "--x"}, {"0", "---"}, {"", "---"}, {"|01|02|", "xx-"},
-               {"02|03", "-xx"}, {"01|", "x--"}, {"1|3", "---"}};
+               {"02|03", "-xx"}, {"01|", "x--"}, {"1|3", "---"}, {"101|x03", "---"}};
   for (const auto& c : cases) {
     List->CheckAll(true);
     List->SetAsString(c.value);
