@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/KxchkcmCondition.h"
 #include "controls/Kxutils.h"
 #include "controls/PYIndexUnit2.h"
 #include "controls/uMsgBoxPublic.h"
@@ -346,7 +347,14 @@ void Tkxcheckcombo::KeyDown(WORD& key, TShiftState shift) {
   }
 }
 
-void Tkxcheckcombo::ShowFilterDialog() {}
+void Tkxcheckcombo::ShowFilterDialog() {
+  TfrmChkcmCondition* dialog = GetConditionForm();
+  dialog->MaxCheckCount = MaxCheckCount;
+  dialog->MaxTextLength = MaxLength();
+  dialog->ChargeCount = ChargeCount;
+  dialog->PrepareList(Items(), Text(), CommaSeparated == 1);
+  if (dialog->ShowModal() == mrOk) SetText(dialog->GetResultText());
+}
 
 // A code key: opens the list and, in single-character mode, lets in only a
 // code not yet chosen; in comma mode it moves the list to the first unmarked

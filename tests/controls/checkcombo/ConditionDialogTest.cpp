@@ -1,0 +1,145 @@
+// The filter dialog, driven through the check combo's Ctrl+F and directly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/KxchkcmCondition.h"
+#include "controls/kxcheckcombox.h"
+#include "platform/vcl/TestDriver.h"
+
+namespace {
+
+class ConditionDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.reset(CreateForm<TForm>(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+    combo = new Tkxcheckcombo(form.get());
+    combo->SetParent(form.get());
+    combo->SetBounds(10, 10, 120, 21);
+    for (const char* item : {"01|甲", "02|乙", "03|丙"}) combo->Items().Add(item);
+    combo->EndLoading();
+    form->Show();
+    combo->SetFocus();
+  }
+  // Opens the dialog with Ctrl+F and runs answer inside it.
+  void Filter(const std::function<void(TfrmChkcmCondition&)>& answer) {
+    driver.AnswerModal([&](TCustomForm& shown) { answer(dynamic_cast<TfrmChkcmCondition&>(shown)); });
+    driver.PressKeys("Ctrl+F");
+  }
+  static std::vector<std::string> Shown(TfrmChkcmCondition& dialog) {
+    std::vector<std::string> shown;
+    for (int i = 0; i < dialog.chkListItems->Count(); ++i)
+      shown.push_back(dialog.chkListItems->Items().Strings(i) + (dialog.chkListItems->Checked(i) ? "+" : ""));
+    return shown;
+  }
+  void ClickCheck(TfrmChkcmCondition& dialog, int row) {
+    driver.ClickWindow(*dialog.chkListItems, POINT{5, 12 * row + 5});
+  }
+
+  TTestDriver driver;
+  std::unique_ptr<TForm> form;
+  Tkxcheckcombo* combo = nullptr;
+};
+
+TEST_F(ConditionDialog, FilteredMarksJoinTheChosenCodesInListOrder) {
+  combo->SetText("01,03");
+  Filter([&](TfrmChkcmCondition& dialog) {
+    EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"01|甲+", "02|乙", "03|丙+"}));
+    dialog.edtInput->SetText("2");
+    EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"02|乙"}));
+    ClickCheck(dialog, 0);
+    dialog.kxBtnOk->Click();
+  });
+  EXPECT_EQ(combo->Text(), "01,02,03");
+}
+
+TEST_F(ConditionDialog, OnlyChosenAndChangesSurviveAnotherFilter) {
+  combo->SetText("02");
+  Filter([&](TfrmChkcmCondition& dialog) {
+    dialog.edtInput->SetText("丙");
+    ClickCheck(dialog, 0);         // 03 under the filter
+    dialog.edtInput->SetText("");  // filter changed: the mark is kept
+    EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"01|甲", "02|乙+", "03|丙+"}));
+    ClickCheck(dialog, 1);  // 02 off
+    dialog.chkChecked->SetChecked(true);
+    EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"03|丙+"}));
+    dialog.kxBtnOk->Click();
+  });
+  EXPECT_EQ(combo->Text(), "03");
+}
+
+TEST_F(ConditionDialog, CancelLeavesTheTextAlone) {
+  combo->SetText("01");
+  Filter([&](TfrmChkcmCondition& dialog) {
+    ClickCheck(dialog, 2);
+    dialog.kxbtnCancel->Click();
+  });
+  EXPECT_EQ(combo->Text(), "01");
+}
+
+TEST_F(ConditionDialog, AResultLongerThanMaxLengthIsRefused) {
+  combo->SetMaxLength(5);
+  combo->SetText("01,02");
+  Filter([&](TfrmChkcmCondition& dialog) {
+    ClickCheck(dialog, 2);
+    EXPECT_FALSE(dialog.chkListItems->Checked(2));
+    dialog.kxBtnOk->Click();
+  });
+  ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver.MessageBoxes()[0].Text, "控件选中总长度最长不允许超过5,请减少选中项!");
+  EXPECT_EQ(combo->Text(), "01,02");
+}
+
+TEST_F(ConditionDialog, MoreMarksThanAllowedAreRefusedWithThePrompt) {
+  combo->ChargeCount = true;
+  combo->MaxCheckCount = 1;
+  combo->SetText("01");
+  Filter([&](TfrmChkcmCondition& dialog) {
+    ClickCheck(dialog, 1);
+    EXPECT_FALSE(dialog.chkListItems->Checked(1));
+    dialog.kxBtnOk->Click();
+  });
+  ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver.MessageBoxes()[0].Text, "选择项不允许超过1项");
+  EXPECT_EQ(combo->Text(), "01");
+}
+
+TEST(ConditionDialogAlone, SingleCharacterCodesAreMatchedAsSubstrings) {
+  TTestDriver driver;
+  TfrmChkcmCondition* dialog = GetConditionForm();
+  EXPECT_EQ(GetConditionForm(), dialog);
+  TStringList items;
+  for (const char* item : {"A|甲", "B|乙", "C|丙"}) items.Add(item);
+  dialog->PrepareList(items, "CA", false);
+  EXPECT_EQ(dialog->SelectedText, "CA");
+  EXPECT_TRUE(dialog->chkListItems->Checked(0));
+  EXPECT_FALSE(dialog->chkListItems->Checked(1));
+  EXPECT_EQ(dialog->GetResultText(), "AC");
+}
+
+TEST(ConditionDialogAlone, WideItemsWidenTheFormUpToFiftyCharacters) {
+  TTestDriver driver;
+  TfrmChkcmCondition* dialog = GetConditionForm();
+  struct {
+    std::string name;
+    int widening;
+  } cases[] = {{std::string(20, 'n'), 0},           // fits
+               {std::string(70, 'n'), 73 * 6 - 355},  // "01|" + 70 characters of 6 px
+               {std::string(200, 'n'), 600 - 355}};    // at most 50 x 12 px
+  for (const auto& c : cases) {
+    TStringList items;
+    items.Add("01|" + c.name);
+    dialog->PrepareList(items, "", true);
+    EXPECT_EQ(dialog->Width(), 416 + c.widening) << c.name.size();
+    EXPECT_EQ(dialog->chkListItems->Width(), 385 + c.widening);
+    EXPECT_EQ(dialog->kxBtnOk->Left(), 232 + c.widening);
+    EXPECT_EQ(dialog->edtInput->Width(), 281 + c.widening);
+  }
+  EXPECT_EQ(dialog->chkListItems->ValueWidth, 40);  // "01" + 8 is narrower
+}
+
+}  // namespace
