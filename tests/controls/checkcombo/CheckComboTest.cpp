@@ -162,6 +162,42 @@ TEST_F(CheckComboForm, CodeTypeAheadSelectsTheFirstUnmarkedMatch) {
   EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 1);
 }
 
+TEST_F(CheckComboForm, ATypedNameOpensTheListOnItsItem) {
+  Load({"01|浦发银行", "02|测试数据", "12|招商银行"});
+  ShowFocused();
+  driver.TypeText("招商");
+  EXPECT_TRUE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 2);
+}
+
+TEST_F(CheckComboForm, EscClosesTheListAndRestoresInNormalMode) {
+  Load({"01|甲", "05|乙"});
+  combo->SetText("01");
+  combo->SetZEditMode(TKxEditMode::emNormal);
+  ShowFocused();
+  combo->DropDown();
+  combo->SetText("01,05");
+  driver.PressKeys("Esc");
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+  EXPECT_EQ(combo->Text(), "01");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(CheckComboForm, ArrowsMoveTheFocusOnlyWhileTheListIsClosed) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  combo->DropDown();
+  driver.PressKeys("Down");
+  EXPECT_TRUE(combo->Focused());
+  EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 0);
+  driver.PressKeys("Ctrl+L");  // closed and opened afresh
+  EXPECT_TRUE(combo->PopupGrid()->Visible());
+  combo->CloseUp();
+  driver.PressKeys("Down");
+  EXPECT_TRUE(other->Focused());
+  EXPECT_FALSE(combo->PopupGrid()->Visible());
+}
+
 TEST_F(CheckComboForm, MoreMarksThanAllowedBringBackThePreviousText) {
   Load({"01|甲", "02|乙", "03|丙", "04|丁"});
   combo->ChargeCount = true;
