@@ -1,0 +1,255 @@
+// The middleware's client library against the message server: login with
+// the access password, subscriptions by topic and filter, pushes and their
+// packets, and the end of a connection.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "messaging/V9ADI.h"
+#include "peers/middleware/F2Packet.h"
+#include "peers/middleware/McWire.h"
+#include "peers/middleware/MsgServer.h"
+
+namespace {
+
+constexpr const char* kPassword = "mc-test-password";
+
+struct TPush {
+  int32_t Index;
+  std::string Topic;
+  std::string Keywords;
+  std::string Body;
+};
+
+// Collects what the library delivers on its thread.
+class TRecorder : public TInterfacedObject<ISubscribeCallback> {
+ public:
+  void OnSubscriptionData(CSubscribeInterface*, int32_t Index, const void* Data, int32_t Length,
+                          const TRecvRecord* Record) override {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPushes.push_back({Index, Record->Topic,
+                       std::string(static_cast<const char*>(Record->KeyPacket), Record->KeyPacketLength),
+                       std::string(static_cast<const char*>(Data), Length)});
+    FChanged.notify_all();
+  }
+  void OnSubscriptionNotice(CSubscribeInterface*, int32_t, int32_t) override {}
+
+  // The pushes once there are count of them (fails after a generous wait).
+  std::vector<TPush> Wait(size_t count) {
+    std::unique_lock<std::mutex> guard(FLock);
+    FChanged.wait_for(guard, std::chrono::seconds(20), [&] { return FPushes.size() >= count; });
+    return FPushes;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<TPush> FPushes;
+};
+
+class TConnectionEvents : public TInterfacedObject<IConnectionCallback> {
+ public:
+  void OnConnect(IConnectionInterface*) override {}
+  void OnSafeConnect(IConnectionInterface*) override {}
+  void OnConnectionReady(IConnectionInterface*) override { Note(FReady); }
+  void OnAbnormalClose(IConnectionInterface*) override { Note(FClosed); }
+  void OnSent(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
+  void OnReceivedAck(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
+  void OnBusinessMessage(IConnectionInterface*, int32_t, const void*, int32_t) override {}
+  void OnReceivedBiz(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void OnReceivedBizEx(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
+  void OnReceivedBizMsg(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
+  void OnReceivedReply(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
+  void OnReceivedNotice(IConnectionInterface*, int32_t, int32_t) override {}
+  void OnClosed(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
+  void OnQueueFull(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
+
+  bool WaitReady() { return Wait(FReady); }
+  bool WaitClosed() { return Wait(FClosed); }
+  int Closed() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FClosed;
+  }
+
+ private:
+  void Note(int& counter) {
+    std::lock_guard<std::mutex> guard(FLock);
+    ++counter;
+    FChanged.notify_all();
+  }
+  bool Wait(int& counter) {
+    std::unique_lock<std::mutex> guard(FLock);
+    return FChanged.wait_for(guard, std::chrono::seconds(20), [&] { return counter > 0; });
+  }
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FReady = 0, FClosed = 0;
+};
+
+class MiddlewareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_MC_PASS", kPassword, 1);
+    FServer.Start();
+  }
+
+  TIntf<IConnectionInterface> Open(const std::string& servers, int32_t* code = nullptr) {
+    TIntf<IConfigInterface> config(NewConfig());
+    config->SetEntry("v9adi", "servers", servers.c_str());
+    TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+    EXPECT_EQ(0, connection->InitConnection(FEvents.Get()));
+    const int32_t result = connection->OpenConnection(5000);
+    if (code) *code = result;
+    return connection;
+  }
+
+  int32_t Subscribe(CSubscribeInterface* subscriber, const std::string& topic,
+                    const std::vector<std::pair<std::string, std::string>>& filter) {
+    TIntf<ISubscribeParam> param(NewSubscribeParam());
+    param->SetTopic(topic.c_str());
+    for (const auto& [name, value] : filter) param->PutFilter(name.c_str(), value.c_str());
+    return subscriber->AddSubscription(param.Get(), 5000, 0, 0);
+  }
+
+  msgserver::TMsgServer FServer{kPassword};
+  TIntf<TConnectionEvents> FEvents{new TConnectionEvents};
+  TIntf<TRecorder> FRecorder{new TRecorder};
+};
+
+TEST_F(MiddlewareTest, LoginNeedsTheAccessPassword) {
+  int32_t code = 1;
+  setenv("KX_MC_PASS", "wrong", 1);
+  Open(FServer.Address(), &code);
+  EXPECT_EQ(mcwire::kErrLogin, code);
+  EXPECT_EQ(1, FServer.RefusedLoginCount());
+
+  setenv("KX_MC_PASS", kPassword, 1);
+  auto connection = Open(FServer.Address(), &code);
+  EXPECT_EQ(0, code);
+  EXPECT_TRUE(FEvents->WaitReady());
+  EXPECT_EQ(1, FServer.LoginCount());
+}
+
+TEST_F(MiddlewareTest, ServerWithoutPasswordAdmitsNobody) {
+  msgserver::TMsgServer open("");
+  open.Start();
+  int32_t code = 0;
+  Open(open.Address(), &code);
+  EXPECT_EQ(mcwire::kErrLogin, code);
+}
+
+TEST_F(MiddlewareTest, AttemptsGoRoundTheServerList) {
+  // The first entry has no server; the second attempt reaches the second.
+  TIntf<IConfigInterface> config(NewConfig());
+  const std::string servers = "127.0.0.1:1;" + FServer.Address();
+  config->SetEntry("v9adi", "servers", servers.c_str());
+  TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+  ASSERT_EQ(0, connection->InitConnection(FEvents.Get()));
+  EXPECT_EQ(mcwire::kErrConnect, connection->OpenConnection(5000));
+  EXPECT_NE(std::string(), connection->LastCenterError());
+  EXPECT_EQ(0, connection->OpenConnection(5000));
+}
+
+TEST_F(MiddlewareTest, PushesReachTheSubscriptionsTheirFilterMatches) {
+  auto connection = Open(FServer.Address());
+  TIntf<CSubscribeInterface> subscriber(connection->CreateSubscriber(FRecorder.Get(), "s", 5000, 256, 512));
+  ASSERT_TRUE(subscriber);
+  const int32_t markets = Subscribe(subscriber.Get(), "t", {{"market_no", "j\x02" "1"}, {"operator_no", ""}});
+  const int32_t other = Subscribe(subscriber.Get(), "u", {{"market_no", ""}});
+  ASSERT_GT(markets, 0);
+  ASSERT_GT(other, markets);
+
+  struct {
+    const char* Topic;
+    const char* Market;
+    int Deliveries;
+  } cases[] = {
+      {"t", "j", 1}, {"t", "1", 1}, {"t", "2", 0}, {"t", nullptr, 0}, {"x", "j", 0}, {"u", "9", 1}, {"u", nullptr, 1},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    msgserver::TPushMessage message;
+    message.Topic = c.Topic;
+    if (c.Market) message.Filter["market_no"] = c.Market;
+    message.Filter["operator_no"] = "7";
+    message.Body = std::to_string(expected);
+    EXPECT_EQ(c.Deliveries, FServer.Publish(message)) << c.Topic << " " << (c.Market ? c.Market : "-");
+    expected += c.Deliveries;
+  }
+  const auto pushes = FRecorder->Wait(static_cast<size_t>(expected));
+  ASSERT_EQ(static_cast<size_t>(expected), pushes.size());
+  EXPECT_EQ(markets, pushes[0].Index);
+  EXPECT_EQ("t", pushes[0].Topic);
+  EXPECT_EQ(other, pushes.back().Index);
+
+  EXPECT_EQ(0, subscriber->RemoveSubscription(markets));
+  EXPECT_EQ(mcwire::kErrNoSubscription, subscriber->RemoveSubscription(markets));
+  EXPECT_EQ(1, FServer.SubscriptionCount());
+}
+
+TEST_F(MiddlewareTest, RefusedTopicGivesANegativeCode) {
+  FServer.SetRefusedTopics({"t"});
+  auto connection = Open(FServer.Address());
+  TIntf<CSubscribeInterface> subscriber(connection->CreateSubscriber(FRecorder.Get(), "s", 5000, 256, 512));
+  EXPECT_EQ(mcwire::kErrRefused, Subscribe(subscriber.Get(), "t", {}));
+  EXPECT_NE(std::string(), connection->ErrorText(mcwire::kErrRefused));
+}
+
+TEST_F(MiddlewareTest, SubscriberNeedsAnOpenConnection) {
+  TIntf<IConfigInterface> config(NewConfig());
+  TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+  EXPECT_EQ(nullptr, connection->CreateSubscriber(FRecorder.Get(), "s", 5000, 256, 512));
+  EXPECT_NE(std::string(), connection->LastCenterError());
+}
+
+TEST_F(MiddlewareTest, LostServerIsAnAbnormalCloseAndOwnCloseIsNot) {
+  auto kept = Open(FServer.Address());
+  FServer.DropSessions();
+  EXPECT_TRUE(FEvents->WaitClosed());
+
+  TIntf<TConnectionEvents> second(new TConnectionEvents);
+  TIntf<IConfigInterface> config(NewConfig());
+  const std::string address = FServer.Address();
+  config->SetEntry("v9adi", "servers", address.c_str());
+  TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+  connection->InitConnection(second.Get());
+  ASSERT_EQ(0, connection->OpenConnection(5000));
+  connection->CloseConnection();  // joins the library's threads
+  EXPECT_EQ(0, second->Closed());
+}
+
+TEST(MiddlewarePacketTest, ReaderGivesColumnsRowsAndRawBytes) {
+  f2::TTable table;
+  table.Columns = {{"name", 's', 20, 0}, {"count", 'I', 10, 0}, {"price", 'F', 12, 3}, {"data", 'R', 0, 0}};
+  table.Row({"a", "12", "1.5", std::string("x\0y", 3)}).Row({"b", "oops", "", ""});
+  const std::string bytes = f2::Pack(table);
+  TIntf<IF2UnPacker> reader(NewUnPacker(bytes.data(), static_cast<int32_t>(bytes.size())));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(4, reader->ColumnCount());
+  EXPECT_EQ(2, reader->RecordCount());
+  EXPECT_EQ('s', reader->ColumnType(0));
+  EXPECT_EQ(3, reader->ColumnScale(2));
+  reader->FirstRow();
+  EXPECT_EQ(12, reader->IntegerAt(1));
+  EXPECT_DOUBLE_EQ(1.5, reader->FloatAt(2));
+  int32_t length = 0;
+  const void* raw = reader->BytesOf("data", &length);
+  EXPECT_EQ(std::string("x\0y", 3), std::string(static_cast<const char*>(raw), length));
+  EXPECT_EQ(nullptr, reader->TextOf("DATA"));
+  reader->NextRow();
+  EXPECT_EQ(0, reader->AtEnd());
+  EXPECT_STREQ("b", reader->TextOf("name"));
+  EXPECT_EQ(0, reader->IntegerAt(1));
+  reader->NextRow();
+  EXPECT_EQ(1, reader->AtEnd());
+
+  for (size_t cut : {size_t{0}, size_t{3}, bytes.size() - 1})
+    EXPECT_EQ(nullptr, NewUnPacker(bytes.data(), static_cast<int32_t>(cut))) << cut;
+  EXPECT_EQ(nullptr, NewUnPacker(nullptr, 4));
+}
+
+}  // namespace
