@@ -2,6 +2,7 @@
 // validation, and its drop-down list and drop button.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -104,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommaKey,
                          ::testing::Values(CommaCase{"EmptyText", true, "", ""},
                                            CommaCase{"AfterComma", true, "01,", "01,"},
                                            CommaCase{"SingleMode", false, "A", "A"},
-                                           CommaCase{"AfterCode", true, "01", "01,"},
-                                           CommaCase{"FullWidthComma", true, "05", "05,"}),
+                                           CommaCase{"AfterCode", true, "01", "01,"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckComboForm, FullWidthCommaLeadByteIsTakenAsComma) {
