@@ -136,6 +136,9 @@ TEntrustMainPush::~TEntrustMainPush() {
     FPushChanged.notify_all();
     FPushChanged.wait(guard, [this] { return FActivePushes == 0; });
   }
+  // The client goes once no push waits in OnSub: its destruction joins the
+  // thread that would be waiting.
+  FreeSubscribe();
   for (auto& list : FDealFilter) list.reset();
   for (auto& list : FEntrustFilter) list.reset();
   FLog.reset();

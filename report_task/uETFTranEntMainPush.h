@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/Subscribe.h"
 #include "platform/vcl/Classes.h"
 #include "platform/win/Windows.h"
 #include "report_task/uETFSerialList.h"
@@ -210,6 +211,28 @@ class TEntrustMainPush : public TComponent {
   void OnEntrustDealed(const std::string& Data, const std::string& MsgType);
   void OnEntrustDealedSmpl(const std::string& Data, const std::string& MsgType);
 
+  // --- Message server and push subscriptions (engine thread, start-up) ---
+  // The server address into FsMsgServer; without one a warning box and false.
+  bool InitMsgServer();
+  // "MsgServerIpPort" of "RuVorazeVuri.ini" beside the host, else the
+  // system parameter 60252; false when neither gives an address.
+  bool GetMCAddr(std::string& Addr);
+  // Connects FSubscribe and subscribes the seven topics, then the first load.
+  // A failed connection or subscription shows a box and is not retried.
+  void InitSubscribes(const std::string& ClientName);
+  void InitEntrustDirectSub();
+  void InitEntrustConfirmSub();
+  void InitEntrustWastedSub();
+  void InitEntrustCancelSub();
+  void InitEntrustCancelSuccSub();
+  void InitEntrustCancelWastedSub();
+  void InitEntrustDealedSub();
+  void FreeSubscribe();
+  const std::string& MsgServer() const { return FsMsgServer; }
+  bool MsgServerOk() const { return FMsgServerOk; }
+  bool SubscribeOk() const { return FSubscribeOk; }
+  TSubscribe* Subscription() const { return FSubscribe.get(); }
+
   // --- Row filters, unpacking and status rules (no lock, reader not moved) ---
   bool CheckEntrustFilter(const Packetx::TUnPackEx& Reader);
   bool CheckDealFilter(const Packetx::TUnPackEx& Reader);
@@ -289,6 +312,13 @@ class TEntrustMainPush : public TComponent {
   std::unique_ptr<TADOConnection> FConnection;
   std::unique_ptr<TADOQuery> FQuery;
   std::unique_ptr<TKxWriteLog> FLog;
+
+  // One subscription operation: topic FMsgTypes[Index].
+  void SubscribeTopic(size_t Index, const char* Operation, const char* Label);
+  std::string FsMsgServer;
+  bool FMsgServerOk = false;
+  std::unique_ptr<TSubscribe> FSubscribe;
+  bool FSubscribeOk = true;
 
   // Pushes inside OnSub, and the destruction that waits for them.
   std::mutex FPushMutex;

@@ -1,0 +1,120 @@
+// The book's link to the message server: the server address, the
+// subscription client and its seven topics, and the first database load.
+#include "platform/data/ADODB.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/Windows.h"
+#include "report_task/uETFTranEntMainPush.h"
+
+namespace {
+
+const char* const kMsgServerParameterSQL = "select * from tSysParameter  aaa where aaa.l_serial_no = 60252";
+
+// A box of the host's function library; the book cannot show one without it.
+void HostBox(const char* function, const std::string& text) {
+  HMODULE module = GetModuleHandle("q5pubfunc.dll");
+  if (!module) module = LoadLibrary("q5pubfunc.dll");
+  auto box = reinterpret_cast<void (*)(const char*)>(module ? GetProcAddress(module, function) : nullptr);
+  if (!box) throw Exception(std::string("q5pubfunc.dll: ") + function + " not found");
+  box(text.c_str());
+}
+
+void AppMsgWarn(const std::string& text) { HostBox("_AppMsgWarn", text); }
+void AppMsgBox(const std::string& text) { HostBox("_AppMsgBox", text); }
+
+}  // namespace
+
+bool TEntrustMainPush::InitMsgServer() {
+  const std::string p = "[TEntrustMainPush.InitMsgServer]";
+  Log(p + "初始化消息中心服务器！");
+  FMsgServerOk = false;
+  if (GetMCAddr(FsMsgServer)) {
+    Log(p + "FsMsgServer=" + FsMsgServer);
+    FMsgServerOk = true;
+    return true;
+  }
+  Log(p + "没有配置消息中心服务器!!!!!");
+  AppMsgWarn("请配置消息中心服务器！配置位置:\r\n【系统参数维护->系统设置->远程服务器->消息中心服务器】");
+  return false;
+}
+
+bool TEntrustMainPush::GetMCAddr(std::string& Addr) {
+  std::string value =
+      TIniFile(GetHostExeFolder() + "RuVorazeVuri.ini").ReadString("MsgServerInfo", "MsgServerIpPort", "");
+  Log("委托主推,配置文件中消息中心地址 " + value);
+  if (value.empty()) {
+    if (!OpenSQL(TBoundSQL{kMsgServerParameterSQL, {}}, true, "[TEntrustMainPush.GetMCAddr]获取消息中心地址")) {
+      Addr.clear();
+      return false;
+    }
+    if (!FQuery->Eof()) value = FQuery->FieldByName("VC_VALUE").AsString();
+    FQuery->Close();
+    if (value.empty()) {
+      Addr.clear();
+      return false;
+    }
+  }
+  Addr = value;
+  return true;
+}
+
+void TEntrustMainPush::InitSubscribes(const std::string& ClientName) {
+  const std::string p = "[TEntrustMainPush.InitSubscribes]";
+  if (!FMsgServerOk) {
+    Log(p + "消息中心未成功连接");
+    return;
+  }
+  FSubscribe = std::make_unique<TSubscribe>(nullptr);
+  FSubscribe->Servers = FsMsgServer;
+  FSubscribe->ClientName = ClientName;
+  FSubscribe->Subscriber = ClientName;
+  FSubscribe->OnDataAvalible = [this](const std::string& Data, const std::string& MsgType, const TKeyWords&) {
+    OnSub(Data, MsgType);
+  };
+  FSubscribe->OnError = [this](int32_t ErrCode, const std::string& ErrMsg) { OnError(ErrCode, ErrMsg); };
+  try {
+    FSubscribe->Connect();
+  } catch (const Exception& e) {
+    AppMsgBox(e.Message());
+    return;
+  }
+  void (TEntrustMainPush::*const operations[7])() = {
+      &TEntrustMainPush::InitEntrustDirectSub,     &TEntrustMainPush::InitEntrustConfirmSub,
+      &TEntrustMainPush::InitEntrustWastedSub,     &TEntrustMainPush::InitEntrustCancelSub,
+      &TEntrustMainPush::InitEntrustCancelSuccSub, &TEntrustMainPush::InitEntrustCancelWastedSub,
+      &TEntrustMainPush::InitEntrustDealedSub};
+  for (size_t i = 0; i < 7; ++i) {
+    (this->*operations[i])();
+    if (i < 6 && !FSubscribeOk) return;
+  }
+  try {
+    InitEntAndDealBySQL();
+  } catch (const Exception& e) {
+    Log(p + e.Message());
+  }
+}
+
+void TEntrustMainPush::SubscribeTopic(size_t Index, const char* Operation, const char* Label) {
+  if (!FSubscribeOk) return;
+  const std::string name = std::string("[TEntrustMainPush.") + Operation + "]";
+  try {
+    FSubscribe->Subscribe(FMsgTypes[Index], FsKeyWord, 0, 0, "");
+    Log(name + Label);
+  } catch (const Exception& e) {
+    AppMsgWarn(Label + e.Message());
+    FSubscribeOk = false;
+    Log(name + e.Message());
+  }
+}
+
+void TEntrustMainPush::InitEntrustDirectSub() { SubscribeTopic(0, "InitEntrustDirectSub", "委托下达订阅"); }
+void TEntrustMainPush::InitEntrustConfirmSub() { SubscribeTopic(1, "InitEntrustConfirmSub", "委托确认订阅"); }
+void TEntrustMainPush::InitEntrustWastedSub() { SubscribeTopic(2, "InitEntrustWastedSub", "委托废单订阅"); }
+void TEntrustMainPush::InitEntrustCancelSub() { SubscribeTopic(3, "InitEntrustCancelSub", "委托撤单订阅"); }
+void TEntrustMainPush::InitEntrustCancelSuccSub() { SubscribeTopic(4, "InitEntrustCancelSuccSub", "委托撤成订阅"); }
+void TEntrustMainPush::InitEntrustCancelWastedSub() {
+  SubscribeTopic(5, "InitEntrustCancelWastedSub", "委托撤废订阅");
+}
+void TEntrustMainPush::InitEntrustDealedSub() { SubscribeTopic(6, "InitEntrustDealedSub", "委托成交订阅"); }
+
+void TEntrustMainPush::FreeSubscribe() { FSubscribe.reset(); }
