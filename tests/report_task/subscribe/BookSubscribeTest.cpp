@@ -1,0 +1,184 @@
+// The book's message-server address, its seven subscriptions and the pushes
+// that follow, against the message server of this process.
+#include <cstdlib>
+#include <mutex>
+
+#include "peers/middleware/F2Packet.h"
+#include "peers/middleware/MsgServer.h"
+#include "tests/report_task/book/BookFixture.h"
+
+namespace book_test {
+namespace {
+
+constexpr const char* kPassword = "book-subscribe-password";
+
+struct TBox {
+  std::string Text;
+  UINT Flags;
+};
+
+class BookSubscribeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_MC_PASS", kPassword, 1);
+    SetMessageBoxService([this](HWND, const std::string& text, const std::string&, UINT flags) {
+      std::lock_guard<std::mutex> guard(FLock);
+      FBoxes.push_back({text, flags});
+      return IDOK;
+    });
+    FServer.Start();
+    FDatabase.Exec("create table tsysparameter (l_serial_no integer, vc_value text)");
+  }
+  void TearDown() override { SetMessageBoxService(nullptr); }
+
+  void SetIniAddress(const std::string& address) {
+    std::ofstream(FHost.Folder() / "RuVorazeVuri.ini") << "[MsgServerInfo]\nMsgServerIpPort=" << address << "\n";
+  }
+  std::unique_ptr<TEntrustMainPush> Book() {
+    return std::make_unique<TEntrustMainPush>(nullptr, MsgFilterRecord{"j", ""}, FDatabase.ConnectionString());
+  }
+  std::vector<TBox> Boxes() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FBoxes;
+  }
+  bool Logged(const std::string& line) {
+    const auto log = FHost.BookLog();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+
+  THostFolder FHost;
+  THostDatabase FDatabase{FHost.Folder() / "host.db"};
+  msgserver::TMsgServer FServer{kPassword};
+  std::mutex FLock;
+  std::vector<TBox> FBoxes;
+};
+
+TEST_F(BookSubscribeTest, AddressFromTheIniFileOrTheSystemParameter) {
+  const struct {
+    const char* Ini;
+    const char* Parameter;  // nullptr: no row
+    bool Found;
+    const char* Address;
+  } cases[] = {
+      {"127.0.0.1:7001", "127.0.0.1:9", true, "127.0.0.1:7001"},
+      {"", "127.0.0.1:7002", true, "127.0.0.1:7002"},
+      {"", "", false, ""},
+      {"", nullptr, false, ""},
+  };
+  for (const auto& c : cases) {
+    SetIniAddress(c.Ini);
+    FDatabase.Exec("delete from tsysparameter");
+    if (c.Parameter)
+      FDatabase.Exec(std::string("insert into tsysparameter values (60252, '") + c.Parameter + "')");
+    auto book = Book();
+    std::string address = "stale";
+    EXPECT_EQ(c.Found, book->GetMCAddr(address)) << c.Ini;
+    EXPECT_EQ(c.Address, address);
+    EXPECT_EQ(c.Found, book->InitMsgServer());
+    EXPECT_EQ(c.Found, book->MsgServerOk());
+  }
+  const auto boxes = Boxes();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ("请配置消息中心服务器！配置位置:\r\n【系统参数维护->系统设置->远程服务器->消息中心服务器】", boxes[0].Text);
+}
+
+TEST_F(BookSubscribeTest, FailedParameterQueryIsNoAddress) {
+  FDatabase.Exec("drop table tsysparameter");
+  auto book = Book();
+  EXPECT_FALSE(book->InitMsgServer());
+  book.reset();  // writes the queued log lines
+  EXPECT_TRUE(Logged("[TEntrustMainPush.InitMsgServer]没有配置消息中心服务器!!!!!"));
+}
+
+TEST_F(BookSubscribeTest, NoServerNoClient) {
+  auto book = Book();
+  book->InitSubscribes("pelqvobreporttask");
+  EXPECT_EQ(nullptr, book->Subscription());
+  book.reset();
+  EXPECT_TRUE(Logged("[TEntrustMainPush.InitSubscribes]消息中心未成功连接"));
+}
+
+TEST_F(BookSubscribeTest, SevenTopicsThenTheFirstLoadThenPushes) {
+  FDatabase.AddOrder(1);
+  SetIniAddress(FServer.Address());
+  auto book = Book();
+  ASSERT_TRUE(book->InitMsgServer());
+  book->InitSubscribes("pelqvobreporttask");
+  ASSERT_NE(nullptr, book->Subscription());
+  EXPECT_EQ("pelqvobreporttask", book->Subscription()->Subscriber);
+  EXPECT_EQ(7, FServer.SubscriptionCount());
+  EXPECT_TRUE(book->SubscribeOk());
+  EXPECT_TRUE(book->ListReady());
+  EXPECT_TRUE(Boxes().empty());
+
+  // An order placed in market j reaches the book; one of another market does not.
+  for (const char* market : {"k", "j"}) {
+    TRow row = {{"entrust_serial_no", "2"}, {"report_code", "830001"}, {"market_no", market},
+                {"entrust_price_type", "0"}, {"entrust_status", "1"}, {"combi_id", "1001"},
+                {"entrust_amount", "300"}};
+    const std::string packet = Packet(EntrustColumns(), {row});
+    TUnPackEx reader(true);
+    reader.Unpack(packet);
+    f2::TTable body;
+    for (int32_t i = 0; i < reader.ColCount(); ++i) body.Columns.push_back({reader.FieldName(i), 'S', 255, 0});
+    std::vector<std::string> cells;
+    reader.First();
+    for (int32_t i = 0; i < reader.ColCount(); ++i) cells.push_back(reader.FieldByIndex(i).AsString());
+    body.Row(cells);
+    msgserver::TPushMessage message{"fund.jy.entrust", {{"market_no", market}, {"operator_no", "7"}}, {}, f2::Pack(body)};
+    EXPECT_EQ(std::string(market) == "j" ? 1 : 0, FServer.Publish(message));
+  }
+  for (int i = 0; i < 2000 && !book->FindEntrust(2); ++i) Sleep(10);
+  ASSERT_NE(nullptr, book->FindEntrust(2));
+  EXPECT_EQ(300, book->FindEntrust(2)->entrust_amount);
+  EXPECT_EQ(2, book->EntrustCount());
+  book.reset();
+  EXPECT_EQ(0, FServer.SubscriptionCount());
+  EXPECT_TRUE(Logged("[TEntrustMainPush.InitEntrustDealedSub]委托成交订阅"));
+}
+
+TEST_F(BookSubscribeTest, RefusedTopicIsOnlyLoggedAndTheRestGoesOn) {
+  FServer.SetRefusedTopics({"fund.jy.entrustfail"});
+  SetIniAddress(FServer.Address());
+  auto book = Book();
+  ASSERT_TRUE(book->InitMsgServer());
+  book->InitSubscribes("pelqvobreporttask");
+  EXPECT_EQ(6, FServer.SubscriptionCount());
+  EXPECT_TRUE(book->SubscribeOk());
+  EXPECT_TRUE(book->ListReady());
+  EXPECT_TRUE(Boxes().empty());
+  book.reset();
+  EXPECT_TRUE(Logged("[TEntrustMainPush.OnError]订阅出错：(-5)订阅失败: -5-消息中心拒绝订阅"));
+}
+
+TEST_F(BookSubscribeTest, ConnectionFailureShowsItsMessageAndSkipsTheLoad) {
+  SetIniAddress("127.0.0.1:1");
+  auto book = Book();
+  ASSERT_TRUE(book->InitMsgServer());
+  book->InitSubscribes("pelqvobreporttask");
+  EXPECT_EQ(0, FServer.SubscribeRequestCount());
+  EXPECT_FALSE(book->ListReady());
+  const auto boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].Text.find("订阅连接失败: ")) << boxes[0].Text;
+}
+
+TEST_F(BookSubscribeTest, DestroyedWhilePushesWaitForTheFirstLoad) {
+  FDatabase.Exec("drop table trealdeal");  // the first load fails: pushes wait
+  SetIniAddress(FServer.Address());
+  auto book = Book();
+  ASSERT_TRUE(book->InitMsgServer());
+  book->InitSubscribes("pelqvobreporttask");
+  ASSERT_FALSE(book->ListReady());
+  f2::TTable body;
+  body.Columns = {{"entrust_serial_no", 'S', 255, 0}};
+  body.Row({"3"});
+  ASSERT_EQ(1, FServer.Publish({"fund.jy.entrust", {{"market_no", "j"}}, {}, f2::Pack(body)}));
+  for (int i = 0; i < 2000 && book->PushesInProgress() == 0; ++i) Sleep(10);
+  ASSERT_EQ(1, book->PushesInProgress());
+  book.reset();  // releases the waiting push, then closes the client
+  EXPECT_EQ(0, FServer.SubscriptionCount());
+}
+
+}  // namespace
+}  // namespace book_test
