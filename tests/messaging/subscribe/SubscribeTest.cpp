@@ -295,10 +295,13 @@ TEST_F(SubscribeTest, RawEventAloneWhenAssigned) {
 }
 
 TEST_F(SubscribeTest, AbnormalCloseIsReportedAndKeepsConnected) {
-  auto client = Connected();
   TInbox<std::string> events;
+  // Events are set before the library's threads run, as the client's users do.
+  auto client = std::make_unique<TSubscribe>(nullptr);
+  client->Servers = FServer.Address();
   client->OnError = [&](int32_t code, const std::string& text) { events.Put(IntToStr(code) + text); };
   client->OnDisconnect = [&] { events.Put("disconnect"); };
+  ASSERT_EQ(0, client->Connect());
   FServer.DropSessions();
   EXPECT_EQ((std::vector<std::string>{"-100连接异常断开", "disconnect"}), events.Wait(2));
   EXPECT_TRUE(client->Connected());
