@@ -1,5 +1,8 @@
 // The book's link to the message server: the server address, the
 // subscription client and its seven topics, and the first database load.
+#include <functional>
+#include <iterator>
+
 #include "platform/data/ADODB.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,14 +81,14 @@ void TEntrustMainPush::InitSubscribes(const std::string& ClientName) {
     AppMsgBox(e.Message());
     return;
   }
-  void (TEntrustMainPush::*const operations[7])() = {
-      &TEntrustMainPush::InitEntrustDirectSub,     &TEntrustMainPush::InitEntrustConfirmSub,
-      &TEntrustMainPush::InitEntrustWastedSub,     &TEntrustMainPush::InitEntrustCancelSub,
-      &TEntrustMainPush::InitEntrustCancelSuccSub, &TEntrustMainPush::InitEntrustCancelWastedSub,
-      &TEntrustMainPush::InitEntrustDealedSub};
-  for (size_t i = 0; i < 7; ++i) {
-    (this->*operations[i])();
-    if (i < 6 && !FSubscribeOk) return;
+  const std::function<void()> operations[7] = {
+      [this] { InitEntrustDirectSub(); },     [this] { InitEntrustConfirmSub(); },
+      [this] { InitEntrustWastedSub(); },     [this] { InitEntrustCancelSub(); },
+      [this] { InitEntrustCancelSuccSub(); }, [this] { InitEntrustCancelWastedSub(); },
+      [this] { InitEntrustDealedSub(); }};
+  for (size_t i = 0; i < std::size(operations); ++i) {
+    operations[i]();
+    if (i + 1 < std::size(operations) && !FSubscribeOk) return;
   }
   try {
     InitEntAndDealBySQL();
