@@ -138,6 +138,7 @@ TEST_F(ReportTaskTest, StopDuringASleepEndsTheRunAfterOneMoreCycle) {
   // The run's thread has ended: the library's own application object is the
   // process's again.
   EXPECT_TRUE(Task.ApplicationRestored());
+  EXPECT_TRUE(Task.ReservedKept());
 }
 
 TEST_F(ReportTaskTest, StopBeforeTheRunEndsItAfterTheStartUp) {

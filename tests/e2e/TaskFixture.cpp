@@ -130,7 +130,11 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
       advance = true;
       if (cycles >= Cycles && StopInSleepAfter == 0) host.Stop();
     };
-    if (host.Init() == 1) {
+    static int reserved;
+    host.Info().Reserved = &reserved;
+    const int created = host.Init();
+    FReservedKept = host.Info().Reserved == &reserved;
+    if (created == 1) {
       if (StopFirst) host.Stop();
       host.StartRun();
       while (host.Running()) {

@@ -55,6 +55,8 @@ class TTaskFixture {
   // After the last run's thread ended: was the process's application object
   // the one it was before the host's was adopted?
   bool ApplicationRestored() const { return FApplicationRestored; }
+  // Did the host record's reserved field keep what the host put there?
+  bool ReservedKept() const { return FReservedKept; }
 
  private:
   int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
@@ -68,6 +70,7 @@ class TTaskFixture {
   std::vector<THostNotice> FNotices;
   std::vector<std::string> FMonitorCaptions;
   bool FApplicationRestored = false;
+  bool FReservedKept = false;
 };
 
 }  // namespace e2e
