@@ -179,7 +179,7 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
   CSubscribeInterface* CreateSubscriber(ISubscribeCallback* Callback, const char* Name, int32_t, int32_t,
                                         int32_t) override {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FFd < 0 || FClosed) {
+    if (FFd < 0 || FClosed || FAnswers.count(kEnded)) {
       FLastError = CodeText(mcwire::kErrNotConnected);
       return nullptr;
     }
@@ -244,7 +244,9 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
   std::deque<std::function<void()>> FJobs;
   TSubscriber* FDelivering = nullptr;
   std::map<int32_t, TSubscriber*> FRoutes;  // subscription index -> subscriber
-  std::map<uint32_t, int32_t> FAnswers;     // request id -> code
+  // Request id -> code; kEnded present once the server has gone.
+  static constexpr uint32_t kEnded = 0;
+  std::map<uint32_t, int32_t> FAnswers;
   uint32_t FNextRequest = 1;
   size_t FAttempts = 0;
   std::string FLastError, FLastErrorCopy;
@@ -439,7 +441,7 @@ void TConnection::Receive() {
   }
   std::lock_guard<std::mutex> guard(FLock);
   for (auto& answer : FAnswers) answer.second = mcwire::kErrClosed;
-  FAnswers[0] = mcwire::kErrClosed;  // marks the connection's end for waiting requests
+  FAnswers[kEnded] = mcwire::kErrClosed;
   FChanged.notify_all();
   if (!FClosed && FCallback) {
     TIntf<IConnectionCallback> keep(FCallback);
@@ -470,10 +472,10 @@ void TConnection::Deliver() {
 
 int32_t TConnection::Request(tuxwire::TWriter& Frame, uint32_t RequestId, int32_t TimeOut) {
   std::unique_lock<std::mutex> guard(FLock);
-  if (FFd < 0 || FClosed || FAnswers.count(0)) return mcwire::kErrNotConnected;
+  if (FFd < 0 || FClosed || FAnswers.count(kEnded)) return mcwire::kErrNotConnected;
   FAnswers.erase(RequestId);
   if (!tuxwire::SendAll(FFd, Frame.Frame())) return mcwire::kErrClosed;
-  const auto answered = [&] { return FAnswers.count(RequestId) || FAnswers.count(0); };
+  const auto answered = [&] { return FAnswers.count(RequestId) || FAnswers.count(kEnded); };
   const auto limit = std::chrono::milliseconds(TimeOut > 0 ? TimeOut : 10000);
   if (!FChanged.wait_for(guard, limit, answered)) return mcwire::kErrTimeOut;
   auto it = FAnswers.find(RequestId);

@@ -2,6 +2,10 @@
 // the access password, subscriptions by topic and filter, pushes and their
 // packets, and the end of a connection.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -250,6 +254,42 @@ TEST(MiddlewarePacketTest, ReaderGivesColumnsRowsAndRawBytes) {
   for (size_t cut : {size_t{0}, size_t{3}, bytes.size() - 1})
     EXPECT_EQ(nullptr, NewUnPacker(bytes.data(), static_cast<int32_t>(cut))) << cut;
   EXPECT_EQ(nullptr, NewUnPacker(nullptr, 4));
+}
+
+// The program serves until it is told to stop.
+TEST(MessageServerProgramTest, ServesItsPrintedAddressUntilTerminated) {
+  setenv("KX_MC_PASS", kPassword, 1);
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char program[] = "./msgserverd";
+  char* argv[] = {program, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(0, posix_spawn(&pid, program, &actions, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string line;
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  ASSERT_EQ(0u, line.find("MCADDR=127.0.0.1:")) << line;
+
+  TIntf<TConnectionEvents> events(new TConnectionEvents);
+  TIntf<IConfigInterface> config(NewConfig());
+  config->SetEntry("v9adi", "servers", line.substr(7).c_str());
+  TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+  connection->InitConnection(events.Get());
+  EXPECT_EQ(0, connection->OpenConnection(5000));
+  connection->CloseConnection();
+
+  kill(pid, SIGTERM);
+  int status = -1;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace
