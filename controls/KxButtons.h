@@ -12,10 +12,6 @@
 #include "platform/vcl/SpinEdit.h"
 #include "platform/vcl/StdCtrls.h"
 
-// Raised before an item of a list is drawn, so the form can set the
-// canvas colours of that item.
-using TMeasureColorEvent = std::function<void(TWinControl* control, int index, TOwnerDrawState state)>;
-
 // A check box validated through OnValidate when its State changed since the
 // last validation. Enter (emKX, emValidFrame) and the Up and Down arrows move
 // the focus; in emNormal Esc brings back the state of the last validation.

@@ -8,9 +8,6 @@
 #include "controls/KxCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
-// Raised before a list item is drawn, so the form can set the canvas colours.
-using TMeasureColorEvent = std::function<void(TWinControl* control, int index, TOwnerDrawState state)>;
-
 // True when text is at least as long as pattern and every byte of pattern
 // equals the byte of text at its position, or either of them is "_".
 bool MatchWithWildcard(const std::string& pattern, const std::string& text);

@@ -35,6 +35,11 @@ enum class TKxEditMode { emKX, emNormal, emValidFrame };
 enum class TBigNumPos { poLeft, poRight, poUp, poDown };
 
 using TCheckInputEvent = std::function<void(TObject* sender, bool& valid)>;
+// Raised before an item of a list is drawn, so the form can set the canvas
+// colours of that item.
+using TMeasureColorEvent = std::function<void(TWinControl* control, int index, TOwnerDrawState state)>;
+// How a code-table list orders its items.
+enum class TSortType { stNone, stValueText, stName, stCustom };
 // Runs before any key-down handling; a key set to 0 stops it.
 using TPreKeyDownEvent = std::function<void(WORD& key, TShiftState shift)>;
 

@@ -15,11 +15,6 @@
 #include "controls/KxCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
-enum class TSortType { stNone, stValueText, stName, stCustom };
-// Raised before an item of a list is drawn, so that the form can set the
-// canvas colours of that item.
-using TMeasureColorEvent = std::function<void(TWinControl* control, int index, TOwnerDrawState state)>;
-
 class Tkxcheckcombo;
 using TKxCheckComboCompareEvent = std::function<int(Tkxcheckcombo* list, int index1, int index2)>;
 
