@@ -27,14 +27,18 @@ TEST(HostGlueTest, HostIniFileName) {
 
 TEST(HostGlueTest, LevelRuleAndHostLogLines) {
   THostFolder host;
-  EXPECT_EQ(host.Folder() + "testhost.ini", GetHostIniFileName());
+  // The name is fixed at its first use in the process, maybe by an earlier test.
+  const std::filesystem::path ini = GetHostIniFileName();
+  std::filesystem::create_directories(ini.parent_path());
+  std::filesystem::remove(ini);
   EXPECT_EQ(0, GetHostLogLevel());  // no key
   WriteHostLogLevel(0, "zero");
   WriteHostLogLevel(1, "one");
-  host.Write("testhost.ini", "[common]\nLogLevel=-1\n");
+  std::ofstream(ini) << "[common]\nLogLevel=-1\n";
   EXPECT_EQ(-1, GetHostLogLevel());  // read again at every call
   WriteHostLogLevel(0, "hidden");
   WriteHostLog("plain");
+  std::filesystem::remove(ini);
   EXPECT_EQ((std::vector<std::string>{"zero", "plain"}), host.HostLog());
 }
 

@@ -307,6 +307,41 @@ TEST_F(SubscribeTest, AbnormalCloseIsReportedAndKeepsConnected) {
   EXPECT_TRUE(client->Connected());
 }
 
+TEST_F(SubscribeTest, FailingHandlerLosesOnlyItsMessage) {
+  auto client = Connected();
+  client->OnDataAvalible = [this](const std::string& data, const std::string& type, const TKeyWords& words) {
+    FData.Put({data, type, words});
+    if (data == "bad") throw Exception("handler failed");
+  };
+  client->Subscribe("t", kKeyWord, 0, 0, "");
+  for (const char* text : {"bad", "good"}) {
+    f2::TTable body;
+    body.Columns = {{"data", 'S', 0, 0}};
+    body.Row({text});
+    Publish("t", body);
+  }
+  const auto data = FData.Wait(2);
+  ASSERT_EQ(2u, data.size());
+  EXPECT_EQ("good", data[1].Data);
+  client.reset();
+  const auto log = FHost.HostLog();
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "[TSubscribe.HandleSubData]handler failed"));
+}
+
+TEST_F(SubscribeTest, DestructionAfterTheServerWentLogsTheFailedCancel) {
+  TInbox<int> gone;
+  auto client = std::make_unique<TSubscribe>(nullptr);
+  client->Servers = FServer.Address();
+  client->OnDisconnect = [&] { gone.Put(1); };
+  ASSERT_EQ(0, client->Connect());
+  ASSERT_GT(client->Subscribe("t", kKeyWord, 0, 0, ""), 0);
+  FServer.DropSessions();
+  ASSERT_EQ(1u, gone.Wait(1).size());
+  client.reset();  // the cancel fails without OnError: logged, not raised
+  const auto log = FHost.HostLog();
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "◆◆TSubscribe.Destroy :取消订阅失败：-8-未连接消息中心！"));
+}
+
 TEST_F(SubscribeTest, DestructionCancelsAndCloses) {
   auto client = Connected();
   client->Subscribe("t", kKeyWord, 0, 0, "");
