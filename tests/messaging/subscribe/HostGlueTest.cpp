@@ -70,5 +70,17 @@ TEST(HostGlueTest, MissingMiddlewareLibraryOrExport) {
   }
 }
 
+TEST(HostGlueTest, ClientCannotBeMadeWithoutTheMiddlewareLibrary) {
+  if (GetModuleHandle("V9ADI.dll")) GTEST_SKIP() << "loaded by an earlier test of this process";
+  THostFolder host;
+  SetModuleFolder(host.Folder());  // a folder without the library
+  try {
+    TSubscribe client(nullptr);
+    FAIL() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ("V9ADI.dll找不到", e.Message());
+  }
+}
+
 }  // namespace
 }  // namespace subscribe_test
