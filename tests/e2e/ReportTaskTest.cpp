@@ -159,6 +159,23 @@ TEST_F(ReportTaskTest, FailedStartUpStepEndsTheRunAndTellsTheHost) {
 namespace e2e {
 namespace {
 
+TEST(FixedRate, NextCycleStartsOneIntervalAfterTheLastOneStarted) {
+  const struct {
+    int interval;
+    int cost;
+    std::vector<int64_t> sleeps;
+  } cases[] = {
+      {5, 3, {2000, 2000}},  // sleeps the rest of the interval
+      {5, 7, {-1, -1}},      // a long cycle is followed at once
+      {0, 0, {-1, -1}},      // interval 0: back to back
+  };
+  for (const auto& c : cases) {
+    TTaskFixture task(c.interval);
+    task.AddSecurity({"A", "830001", "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+    EXPECT_EQ(task.RunCostlyCycles(93000, 3, c.cost), c.sleeps) << c.interval << "/" << c.cost;
+  }
+}
+
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
   TTaskFixture task(5);
   task.Db().Execute("update topconfigure set vc_key_value = 'abc'", {});

@@ -105,7 +105,7 @@ int TTaskFixture::Run(int StartTime, int Cycles, int StopInSleepAfter) {
 
 int TTaskFixture::RunStoppedBeforeStart(int StartTime) { return Drive(StartTime, 0, 0, true); }
 
-int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst) {
+void TTaskFixture::InstallClocks(int StartTime) {
   // The process clock stands still unless moved; the database clock reads
   // the time of day from it.
   FClock = std::make_unique<TManualClock>(ProcessClock().LocalMillis());
@@ -116,14 +116,76 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
   SetDatabaseClock([&clock, startMillis, start] {
     return start + static_cast<double>(clock.LocalMillis() - startMillis) / 86400000.0;
   });
+}
 
+std::vector<tuxdomain::TQuoteRow> TTaskFixture::Quotes() const {
+  std::vector<tuxdomain::TQuoteRow> quotes;
+  for (const TSecurity& s : FSecurities) quotes.push_back(QuoteOf(s));
+  return quotes;
+}
+
+std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, int CostSeconds) {
+  InstallClocks(StartTime);
+  TManualClock& clock = *FClock;
+  std::vector<int64_t> sleeps;
+  {
+    TTaskHost host(FConnection);
+    host.QuoteServer().SetQuotes(Quotes());
+    int cycles = 0;
+    host.OnCycle = [&] {
+      ++cycles;
+      clock.Advance(static_cast<int64_t>(CostSeconds) * 1000);
+      if (cycles >= Cycles) host.Stop();
+    };
+    if (host.Init() == 1) {
+      host.StartRun();
+      int seen = 0;  // cycles whose following sleep, or its absence, is recorded
+      bool sleptSinceCycle = false;
+      while (host.Running()) {
+        host.PumpMessages();
+        if (cycles > seen) {
+          if (seen > 0 && !sleptSinceCycle) sleeps.push_back(-1);
+          seen = cycles;
+          sleptSinceCycle = false;
+        }
+        if (clock.Sleepers() > 0) {
+          const int64_t expected = static_cast<int64_t>(FInterval) * 1000 - (cycles > 0 ? CostSeconds * 1000 : 0);
+          bool stillAsleep = false;  // a sleep where none is due counts as wrong
+          if (expected > 0) {
+            clock.Advance(expected - 1);
+            stillAsleep = clock.Sleepers() > 0;
+            clock.Advance(1);
+          }
+          // A loop that sleeps longer than expected is woken in whole seconds.
+          bool woke = false;
+          for (int i = 0; i < 20000 && !woke; ++i) {
+            woke = clock.Sleepers() == 0;
+            if (!woke) std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+          if (cycles > 0) sleeps.push_back(stillAsleep && woke ? expected : -2);
+          while (clock.Sleepers() > 0) {
+            clock.Advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          sleptSinceCycle = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      host.WaitForRunEnd();
+    }
+  }
+  SetProcessClock(nullptr);
+  return sleeps;
+}
+
+int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst) {
+  InstallClocks(StartTime);
+  TManualClock& clock = *FClock;
   int cycles = 0;
   TApplication* const libraryApplication = Application;
   {
     TTaskHost host(FConnection);
-    std::vector<tuxdomain::TQuoteRow> quotes;
-    for (const TSecurity& s : FSecurities) quotes.push_back(QuoteOf(s));
-    host.QuoteServer().SetQuotes(quotes);
+    host.QuoteServer().SetQuotes(Quotes());
     bool advance = true;
     host.OnCycle = [&] {
       ++cycles;

@@ -45,6 +45,13 @@ class TTaskFixture {
   int Run(int StartTime, int Cycles, int StopInSleepAfter = 0);
   // As Run, but the host stops the task before runvobreporttask.
   int RunStoppedBeforeStart(int StartTime);
+  // Runs Cycles cycles that each last CostSeconds on the process clock (it
+  // moves while the host handles the monitor update). For each cycle after
+  // the first: how long the loop slept before it, in milliseconds, or -1
+  // when it did not sleep. A sleep is measured exactly: the clock is moved
+  // to one millisecond before the expected end (the loop must still sleep),
+  // then on.
+  std::vector<int64_t> RunCostlyCycles(int StartTime, int Cycles, int CostSeconds);
 
   // The day's report row of a security, by column name.
   std::map<std::string, Variant> ReportRow(const std::string& InterCode);
@@ -60,6 +67,8 @@ class TTaskFixture {
 
  private:
   int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
+  void InstallClocks(int StartTime);
+  std::vector<tuxdomain::TQuoteRow> Quotes() const;
 
   int FInterval;
   std::string FFolder;
