@@ -162,7 +162,8 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   bool CheckKind();
   void PromptUnreadable() const;
   std::string RangeMessage(bool aboveMax, const std::string& boundText) const;
-  bool CheckRange(long double value, bool tolerant, const std::string& minText, const std::string& maxText);
+  enum class TRangeVerdict { AtAllowedBound, Inside, Outside };
+  TRangeVerdict CheckRange(long double value, bool tolerant, const std::string& minText, const std::string& maxText);
   bool CheckDecimals(int allowed, const std::string& message);
   bool CheckAmount(int decimals, const char* precisionMessage);
   bool CheckClockValue(TDateTime (*decode)(int64_t));

@@ -107,19 +107,19 @@ std::string TCustomKxEdit::RangeMessage(bool aboveMax, const std::string& boundT
   return std::string(aboveMax ? "不能大于" : "不能小于") + (allowed ? "" : "等于") + boundText + UnitCaption + "！";
 }
 
-// The range rule: an allowed bound itself passes; beyond a bound fails.
-// tolerant compares as the amount kinds do; otherwise exactly.
-bool TCustomKxEdit::CheckRange(long double value, bool tolerant, const std::string& minText,
-                               const std::string& maxText) {
+// The range rule: an allowed bound itself passes with no further test;
+// beyond a bound fails; inside, the kind's decimal rule still applies.
+TCustomKxEdit::TRangeVerdict TCustomKxEdit::CheckRange(long double value, bool tolerant, const std::string& minText,
+                                                       const std::string& maxText) {
   const auto equals = [&](long double bound) { return tolerant ? FloatEquals(value, bound) : value == bound; };
-  if ((FMaxAllow && equals(FMax)) || (FMinAllow && equals(FMin))) return true;
+  if ((FMaxAllow && equals(FMax)) || (FMinAllow && equals(FMin))) return TRangeVerdict::AtAllowedBound;
   const bool atOrAboveMax = tolerant ? FloatGreaterOrEqual(value, FMax) : value >= FMax;
   const bool atOrBelowMin = tolerant ? FloatLessOrEqual(value, FMin) : value <= FMin;
   if (atOrAboveMax || atOrBelowMin) {
     Prompt(RangeMessage(atOrAboveMax, atOrAboveMax ? maxText : minText));
-    return false;
+    return TRangeVerdict::Outside;
   }
-  return true;
+  return TRangeVerdict::Inside;
 }
 
 bool TCustomKxEdit::CheckDecimals(int allowed, const std::string& message) {
@@ -138,7 +138,9 @@ bool TCustomKxEdit::CheckAmount(int decimals, const char* precisionMessage) {
     PromptUnreadable();
     return false;
   }
-  return CheckRange(value, true, Fixed(FMin, 2), Fixed(FMax, 2)) && CheckDecimals(decimals, precisionMessage);
+  const TRangeVerdict range = CheckRange(value, true, Fixed(FMin, 2), Fixed(FMax, 2));
+  return range == TRangeVerdict::AtAllowedBound ||
+         (range == TRangeVerdict::Inside && CheckDecimals(decimals, precisionMessage));
 }
 
 bool TCustomKxEdit::CheckCurrency() { return CheckAmount(2, "只能精确到分！"); }
@@ -151,7 +153,7 @@ bool TCustomKxEdit::CheckInteger() {
     Prompt("应为整数或整数已超出范围！");
     return false;
   }
-  return CheckRange(static_cast<long double>(value), true, Whole(FMin), Whole(FMax));
+  return CheckRange(static_cast<long double>(value), true, Whole(FMin), Whole(FMax)) != TRangeVerdict::Outside;
 }
 
 // No equality step: the bounds compare exactly.
@@ -180,7 +182,7 @@ bool TCustomKxEdit::CheckClockValue(TDateTime (*decode)(int64_t)) {
     PromptUnreadable();
     return false;
   }
-  return CheckRange(static_cast<long double>(value), false, Whole(FMin), Whole(FMax));
+  return CheckRange(static_cast<long double>(value), false, Whole(FMin), Whole(FMax)) != TRangeVerdict::Outside;
 }
 
 bool TCustomKxEdit::CheckDate() { return CheckClockValue(IntToDate); }

@@ -90,6 +90,8 @@ TEST_F(KxEditCheck, RulesByKind) {
       {"currency above max", [](TKxEdit& e) { Currency(e, true); }, "100.001", "不能大于100.00元！"},
       {"currency max not allowed", [](TKxEdit& e) { Currency(e, false); }, "100", "不能大于等于100.00元！"},
       {"currency cents", [](TKxEdit& e) { Currency(e, true); }, "12.345", "只能精确到分！"},
+      {"currency at an allowed bound skips the cents rule", [](TKxEdit& e) { Currency(e, true); }, "100.000001",
+       nullptr},
       {"currency grouped", [](TKxEdit& e) { Currency(e, true); }, "1,2.5", nullptr},
       {"currency below min", [](TKxEdit& e) { Currency(e, true); e.SetMin(1); e.SetMinAllow(false); }, "1",
        "不能小于等于1.00元！"},
