@@ -12,12 +12,12 @@ class TTuxedoService : public TComponent {
  public:
   explicit TTuxedoService(TComponent* AOwner);
 
-  // Makes the calling thread's session usable. A thread that already has a
-  // live session keeps it; otherwise TuxedoInit starts one with 5 attempts.
-  // Raises Exception with TuxedoInit's ErrorText on failure.
+  // Starts a new session for the calling thread with TuxedoInit (5
+  // attempts), which ends the thread's earlier one, and remembers its
+  // context. Raises Exception with TuxedoInit's ErrorText on failure.
   void Connect();
-  // CallService2C with the same arguments; 0 or more means success. A failed
-  // call ends the thread's session, so the next Connect starts a fresh one.
+  // CallService2C with the same arguments; 0 or more means success. The
+  // session outlives this object until the thread's next TuxedoInit.
   int CallService(const std::string& ServiceName, const std::string& Input, std::string& Output,
                   BYTE Flags);
 

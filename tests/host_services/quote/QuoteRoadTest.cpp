@@ -2,6 +2,7 @@
 // TTuxedoService to the domain server's "HQTRAN_BATCH" and its reply is read
 // back with TKxPack; session start, retries and the host's call tracing.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,26 @@ extern "C" int running_log(const char* module, const char* reserved, const char*
 namespace {
 
 const char* const kPassword = "quote-road-pw";
+
+// Records the pauses of the thread that installs it, which return at once;
+// other threads sleep as usual.
+class TPauseRecorder : public TClock {
+ public:
+  TPauseRecorder() : FThread(std::this_thread::get_id()) { SetProcessClock(this); }
+  ~TPauseRecorder() override { SetProcessClock(nullptr); }
+  int64_t LocalMillis() override { return RealClock().LocalMillis(); }
+  uint64_t TickMillis() override { return RealClock().TickMillis(); }
+  void SleepMillis(DWORD ms) override {
+    if (std::this_thread::get_id() == FThread)
+      Pauses.push_back(ms);
+    else
+      RealClock().SleepMillis(ms);
+  }
+  std::vector<DWORD> Pauses;
+
+ private:
+  std::thread::id FThread;
+};
 
 struct TQuote {
   std::string Code, Market, StopFlag;
@@ -67,6 +88,7 @@ class QuoteRoad : public ::testing::Test {
     TTuxedoService service(nullptr);
     service.Connect();
     EXPECT_TRUE(service.Connected());
+    LastContext = service.Context();
     std::string output;
     EXPECT_GE(service.CallService("HQTRAN_BATCH", input, output, 0), 0) << output;
 
@@ -92,6 +114,7 @@ class QuoteRoad : public ::testing::Test {
   }
 
   tuxdomain::TDomainServer Server{kPassword};
+  int32_t LastContext = 0;
 };
 
 TEST_F(QuoteRoad, TheQuotesSetComeBackRowByRow) {
@@ -111,32 +134,23 @@ TEST_F(QuoteRoad, TheQuotesSetComeBackRowByRow) {
   EXPECT_TRUE(gTraceCalls[0].ReservedIsNull);
 }
 
-TEST_F(QuoteRoad, CyclesReuseTheThreadsSessionUntilACallFails) {
+TEST_F(QuoteRoad, EveryCycleStartsAFreshSession) {
   Server.SetQuote({"830001", "j", "0", 1, 1, 1, 1, 1});
-  int32_t firstContext = 0;
+  std::vector<int32_t> contexts;
   for (int cycle = 0; cycle < 3; ++cycle) {
     EXPECT_EQ(FetchQuotes({{"j", "830001"}}).size(), 1u);
-    TTuxedoService probe(nullptr);
-    probe.Connect();
-    if (cycle == 0) firstContext = probe.Context();
-    EXPECT_EQ(probe.Context(), firstContext);
+    EXPECT_NE(LastContext, 0);
+    for (int32_t earlier : contexts) EXPECT_NE(LastContext, earlier);
+    contexts.push_back(LastContext);
   }
-  EXPECT_NE(firstContext, 0);
-  EXPECT_EQ(Server.SessionCount(), 1);
+  EXPECT_EQ(Server.SessionCount(), 3);
 
-  // A restarted server: the cycle that meets it fails, the next one logs in again.
+  // A domain restarted between two cycles costs the next cycle nothing.
   const uint16_t port = Server.Port();
   Server.Stop();
   Server.Start(port);
-  {
-    TTuxedoService service(nullptr);
-    service.Connect();
-    std::string output;
-    EXPECT_LT(service.CallService("svc_Checkgm", "", output, 0), 0);
-    EXPECT_FALSE(service.Connected());
-  }
   EXPECT_EQ(FetchQuotes({{"j", "830001"}}).size(), 1u);
-  EXPECT_EQ(Server.SessionCount(), 2);
+  EXPECT_EQ(Server.SessionCount(), 4);
 }
 
 TEST_F(QuoteRoad, WrongPasswordFailsAfterTheAskedAttempts) {
@@ -148,19 +162,23 @@ TEST_F(QuoteRoad, WrongPasswordFailsAfterTheAskedAttempts) {
     SCOPED_TRACE(tries);
     refusedBefore = Server.RefusedCount();
     std::string errorText;
+    TPauseRecorder pauses;
     EXPECT_EQ(TuxedoInit(tries, errorText), -1);
     EXPECT_EQ(errorText, expectedText);
     EXPECT_EQ(errorText.find("not-the-password"), std::string::npos);
     EXPECT_EQ(Server.RefusedCount() - refusedBefore, tries);
+    EXPECT_EQ(pauses.Pauses, std::vector<DWORD>(tries - 1, 50)) << "a pause after each retry";
   }
 
   TTuxedoService service(nullptr);
+  TPauseRecorder pauses;
   try {
     service.Connect();
     ADD_FAILURE() << "Connect must raise";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), expectedText);
   }
+  EXPECT_EQ(pauses.Pauses, std::vector<DWORD>(4, 50));
   EXPECT_FALSE(service.Connected());
   EXPECT_EQ(Server.SessionCount(), 0);
 }
