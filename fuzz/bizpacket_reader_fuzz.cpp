@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.SelectDataset(d);
     TBizDataset* dataset = reader.GetDataset(d);
     if (dataset == nullptr || dataset->GetIndex() != d) std::abort();
-    for (reader.First(); !reader.Eof(); reader.Next())
+    // Rows without fields cost no bytes, so a short input may declare 2^31 of them.
+    int32_t rowsLeft = 4096;
+    for (reader.First(); !reader.Eof() && rowsLeft > 0; reader.Next(), --rowsLeft)
       for (int32_t f = 0; f <= reader.GetFieldCount(); ++f) reader.FieldByName(f)->GetValue().AsString();
     reader.MoveBy(-3);
     reader.MoveTo(reader.GetRowCount() / 2);

@@ -243,12 +243,10 @@ bool TBiz2DatasetImpl::Read(const uint8_t* Data, size_t& Pos, size_t End) {
   if (datasetEnd > End) return false;
   // Every descriptor takes 7 bytes and every cell at least one, so counts
   // that do not fit the body are refused before anything is sized from them.
-  // Rows without fields take no bytes at all; the writer never makes them,
-  // and a reader walking them would walk up to 2^31 empty rows.
+  // Rows without fields take no bytes and need no cells.
   const size_t body = static_cast<size_t>(bodyLength);
   const size_t cellCount = static_cast<size_t>(fieldCount) * static_cast<size_t>(rowCount);
   if (static_cast<size_t>(fieldCount) > body / kDescriptorFixedBytes || cellCount > body) return false;
-  if (fieldCount == 0 && rowCount > 0) return false;
 
   FName.assign(reinterpret_cast<const char*>(Data + Pos), nameEnd - Pos);
   FFieldCount = fieldCount;

@@ -202,7 +202,6 @@ TEST(BizUnpacker, DamageEndsTheParseAndKeepsWhatCameBefore) {
       {"field count beyond the body", "'b' 00  7FFFFFFF 00000001 0000000A 00000000  61 00 49 00000014 00 '2' 00"},
       {"row count beyond the body", "'b' 00  00000001 7FFFFFFF 0000000A 00000000  61 00 49 00000014 00 '2' 00"},
       {"negative row count", "'b' 00  00000000 FFFFFFFF 00000000 00000000"},
-      {"rows without fields", "'b' 00  00000000 7FFFFFFF 00000000 00000000"},
       {"negative body length", "'b' 00  00000000 00000000 FFFFFFF0 00000000"},
   };
   for (const auto& c : cases) {
@@ -213,6 +212,18 @@ TEST(BizUnpacker, DamageEndsTheParseAndKeepsWhatCameBefore) {
     EXPECT_EQ(ValueOf(reader, "a"), TBizVariant(int64_t{1})) << c.damage;
     EXPECT_EQ(reader.GetDataset("b"), nullptr) << c.damage;
   }
+}
+
+TEST(BizUnpacker, RowsWithoutFieldsAreReadWithoutCells) {
+  TBiz2Unpacker reader;
+  OpenBytes(reader, Bytes("21 01 03 'e' 00  00000000 7FFFFFFF 00000000 00000009"));
+  ASSERT_EQ(reader.GetDatasetCount(), 1);
+  EXPECT_EQ(reader.GetRowCount(), 0x7FFFFFFF);
+  EXPECT_EQ(reader.GetReturnCode(), 9);
+  EXPECT_FALSE(reader.Bof() || reader.Eof());
+  reader.Last();
+  EXPECT_EQ(reader.RecNo(), 0x7FFFFFFE);
+  EXPECT_EQ(reader.FieldByName(0)->GetIndex(), -1);
 }
 
 TEST(BizUnpacker, EveryTruncationOfAPacketIsSurvived) {
