@@ -25,7 +25,7 @@ std::string ReadBaseKey(const TIniFile& ini, const std::string& name) {
   const std::string value = ini.ReadString(kSection, name, "");
   if (value.size() != kBaseKeyLength) RaiseBadSetting(name, ini.FileName());
   for (char c : value)
-    if (c < 0x21 || c > 0x7E) RaiseBadSetting(name, ini.FileName());
+    if (c < 0x20 || c > 0x7E) RaiseBadSetting(name, ini.FileName());
   return value;
 }
 

@@ -286,6 +286,17 @@ TEST(CipherKeySettings, MissingOrMalformedSettingsAreNamed) {
   std::remove(file.c_str());
 }
 
+TEST(CipherKeySettings, BaseKeysAreAnyFifteenPrintableCharacters) {
+  const std::string file = "/tmp/kxcipher-blanks-" + std::to_string(getpid()) + ".ini";
+  std::ofstream(file) << "[PasswordCipher]\nBaseKey1=\" ABC DEF GHI J \"\nBaseKey2=~!@#$%^&*()_+{}\n"
+                         "BaseKey3=ABCDEFGHIJKLMNO\nBaseKey4=ABCDEFGHIJKLMNO\n"
+                         "MaskA=000102030405060708090A0B0C0D0E0F\nMaskB=000102030405060708090A0B0C0D0E0F\n";
+  const TCipherKeySettings settings = LoadCipherKeySettings(file);
+  EXPECT_EQ(settings.BaseKeys[0], " ABC DEF GHI J ");
+  EXPECT_EQ(settings.BaseKeys[1], "~!@#$%^&*()_+{}");
+  std::remove(file.c_str());
+}
+
 TEST(CipherKeySettings, ShippedFileBesideTheExecutableIsComplete) {
   const TCipherKeySettings settings = LoadCipherKeySettings(CipherKeySettingsFileName());
   for (const std::string& key : settings.BaseKeys) EXPECT_EQ(key.size(), 15u);
