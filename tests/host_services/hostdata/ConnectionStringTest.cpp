@@ -85,6 +85,29 @@ TEST_F(ConnectionStringTest, BlockTooSmallForAViewFailsWithStepAndNumber) {
   }
 }
 
+// The error names the last step reached and the block number (-1 before the
+// host has answered the first message).
+TEST_F(ConnectionStringTest, FailedMessageNamesStepAndBlockNumber) {
+  struct Case {
+    UINT failOn;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {WM_HOST_GET_SHAREMEM_ID, "GetConnectionString异常[errno=0][mtmainhandle=-1]:host refused"},
+      {WM_HOST_GET_CONNSTR, "GetConnectionString异常[errno=6][mtmainhandle=0]:host refused"},
+  };
+  Host.BlockNumber = 0;
+  for (const Case& c : cases) {
+    Host.FailOn = c.failOn;
+    try {
+      GetConnectionString();
+      ADD_FAILURE() << "no error for " << c.failOn;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.expected);
+    }
+  }
+}
+
 TEST(SendHostWindowTextTest, SendsLevelAndTextToTheHostWindow) {
   THostWindow host;
   TTaskHostInfo info;

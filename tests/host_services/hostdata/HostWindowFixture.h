@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_services/uConnectionString.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
 
@@ -29,6 +30,7 @@ class THostWindow {
   LRESULT BlockNumber = 0;   // answer to WM_HOST_GET_SHAREMEM_ID
   std::string BufferText;    // written for WM_HOST_GET_CONNSTR
   int ConnStrRequests = 0;
+  UINT FailOn = 0;           // a message whose handling raises "host refused"
   std::vector<std::pair<int, std::string>> Notices;  // WM_TASK_NOTIFY
 
  private:
@@ -38,6 +40,7 @@ class THostWindow {
   }
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     THostWindow* host = Current();
+    if (host->FailOn != 0 && msg == host->FailOn) throw Exception("host refused");
     switch (msg) {
       case WM_HOST_GET_SHAREMEM_ID:
         return host->BlockNumber;
