@@ -205,9 +205,9 @@ std::string FormatAmountGrouped(bool threeDecimals, double value) {
 }
 
 std::string FormatIntegerGrouped(double value) {
-  std::string digits = FloatToStr(std::fabs(value));
-  const size_t point = digits.find('.');
-  if (point != std::string::npos) digits.erase(point);
+  // Fixed notation: the general float text turns to an exponent from 1e15
+  // on, which would lose digits of a large integer.
+  const std::string digits = Format("%.0f", std::trunc(std::fabs(value)));
   const std::string grouped = InsertThousandSeparators(digits);
   return value < 0 ? "-" + grouped : grouped;
 }

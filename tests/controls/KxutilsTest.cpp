@@ -49,6 +49,7 @@ TEST(Grouping, ThousandSeparatorsAndAmounts) {
   EXPECT_EQ(FormatAmountGrouped(false, 1234567.891), "1,234,567.89");
   EXPECT_EQ(FormatIntegerGrouped(-1234567.5), "-1,234,567");
   EXPECT_EQ(FormatIntegerGrouped(999), "999");
+  EXPECT_EQ(FormatIntegerGrouped(1234567890123456.0), "1,234,567,890,123,456");
   EXPECT_EQ(FormatFloatGrouped(2, 1234.5), "1,234.5");
   EXPECT_EQ(FormatFloatGrouped(3, 1234.56789), "1,234.568");
   EXPECT_EQ(FormatAmountText(true, 1234567.5), "1,234,567.500");
