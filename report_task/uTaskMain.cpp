@@ -16,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "report_task/uEntrustAnalysisInfo.h"
+#include "report_task/uFrmConfig.h"
 #include "report_task/uFrmMonitor.h"
 #include "report_task/uRecordDeclare.h"
 #include "report_task/uSQL.h"
@@ -125,6 +126,8 @@ TTaskMain::~TTaskMain() {
   FTaskConnection.reset();
   if (FStoredProc) FStoredProc->Close();
   FStoredProc.reset();
+  delete FConfigForm;
+  FConfigForm = nullptr;
   ClearReportList();
   FReportList.reset();
   ClearBaseInfoList();
@@ -147,12 +150,28 @@ void TTaskMain::Dispatch(TMessage& Message) {
     WMTaskStop(Message);
     return;
   }
+  if (Message.Msg == WM_TASK_CONFIG) {
+    WMTaskConfig(Message);
+    return;
+  }
   TWinControl::Dispatch(Message);
 }
 
 void TTaskMain::WMTaskStop(TMessage& Message) {
   FStopFlag = 1;
   Message.Result = TASK_STOP_ANSWER;
+}
+
+void TTaskMain::WMTaskConfig(TMessage& Message) {
+  Message.Result = TASK_CONFIG_ANSWER;
+  // A failed read of the settings table leaves no dialog; a failed save
+  // leaves it open. Either only ends the handling of this message.
+  try {
+    if (!FConfigForm) FConfigForm = CreateForm<TfrmConfig>(this);
+    if (FConfigForm->ShowModal() == mrOk) FInterval = FConfigForm->GetInterval();
+  } catch (const std::exception& e) {
+    Log(std::string("[TTaskMain.WMTaskConfig]") + e.what());
+  }
 }
 
 void TTaskMain::ReportToHost(int Level, const std::string& Text) {
@@ -280,13 +299,13 @@ bool TTaskMain::InitMsgPush() {
   FEntrustMainPush->SetEntrustFilter(FEntrustFilterRec);
   FEntrustMainPush->SetDealFilter(FDealFilterRec);
   FEntrustMainPush->SetMaxCount(kMaxBookCopies, kMaxBookCopies);
-  // The push subscriptions are not part of this build: the book lives on its
-  // database loads, the first one here and then every tenth cycle.
-  try {
-    FEntrustMainPush->InitEntAndDealBySQL();
-  } catch (const std::exception& e) {
-    Log(std::string("[TTaskMain.InitMsgPush]") + e.what());
+  if (!FEntrustMainPush->InitMsgServer()) {
+    ReportToHost(kNotifyError, "初始化连接消息服务器失败，任务停止");
+    return false;
   }
+  // Connects, subscribes and loads the book; a failure there leaves the book
+  // to the engine's reloads.
+  FEntrustMainPush->InitSubscribes("pelqvobreporttask");
   return true;
 }
 

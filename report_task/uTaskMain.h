@@ -24,6 +24,7 @@ class TADOQuery;
 class TADOStoredProc;
 class TKxWriteLog;
 class TFrmMonitor;
+class TfrmConfig;
 class TEntrustAnalysisInfo;
 struct TAddReportRecord;
 struct TBaseInfoRecord;
@@ -123,6 +124,9 @@ class TTaskMain : public TWinControl {
   void BindFilterLists();
   void LoadCollectInterval();
   void WMTaskStop(TMessage& Message);
+  // Shows the settings dialog (created on first use) and takes its interval
+  // on OK; answers 1 whatever happens.
+  void WMTaskConfig(TMessage& Message);
 
   // Start-up loads; each false stops the run.
   bool LoadInitDate();
@@ -164,6 +168,7 @@ class TTaskMain : public TWinControl {
   // Written by the user-interface thread, read by the loop between cycles.
   std::atomic<uint8_t> FStopFlag{0};
   TFrmMonitor* FMonitor = nullptr;
+  TfrmConfig* FConfigForm = nullptr;  // owned as a component
   std::unique_ptr<TADOQuery> FTaskQuery;
   std::unique_ptr<TADOConnection> FTaskConnection;
   std::unique_ptr<TADOStoredProc> FStoredProc;

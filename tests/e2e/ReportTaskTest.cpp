@@ -153,6 +153,17 @@ TEST_F(ReportTaskTest, FailedStartUpStepEndsTheRunAndTellsTheHost) {
   EXPECT_TRUE(Task.HasNotice(6, "sql执行出错，请查看日志"));
 }
 
+TEST_F(ReportTaskTest, NoMessageServerAddressStopsTheTask) {
+  Task.Db().Execute("drop table tsysparameter", {});
+  Task.Db().Execute("create table tsysparameter (l_serial_no number(10), vc_name varchar2(64), vc_value varchar2(256))",
+                    {});
+  Task.Db().Execute("create trigger no_address after insert on tsysparameter when new.l_serial_no = 60252"
+                    " begin delete from tsysparameter where l_serial_no = 60252; end",
+                    {});
+  EXPECT_EQ(Task.Run(93000, 1), 0);
+  EXPECT_TRUE(Task.HasNotice(6, "初始化连接消息服务器失败，任务停止"));
+}
+
 }  // namespace
 }  // namespace e2e
 
@@ -174,6 +185,18 @@ TEST(FixedRate, NextCycleStartsOneIntervalAfterTheLastOneStarted) {
     task.AddSecurity({"A", "830001", "0", 10.05, 10.00, 10.10, 13.00, 7.00});
     EXPECT_EQ(task.RunCostlyCycles(93000, 3, c.cost), c.sleeps) << c.interval << "/" << c.cost;
   }
+}
+
+TEST(SettingsDialog, OkStoresAndTakesTheIntervalCancelChangesNothing) {
+  TTaskFixture task(5);
+  const auto ok = task.ConfigureInterval(30, true);
+  EXPECT_EQ(ok.Answer, 1);
+  EXPECT_EQ(ok.EngineInterval, 30);
+  EXPECT_EQ(ok.Stored, "30");
+  const auto cancel = task.ConfigureInterval(12, false);
+  EXPECT_EQ(cancel.Answer, 1);
+  EXPECT_EQ(cancel.EngineInterval, 30);  // read from the table at creation
+  EXPECT_EQ(cancel.Stored, "30");
 }
 
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {

@@ -11,7 +11,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "controls/KxButtons.h"
+#include "report_task/uFrmConfig.h"
 #include "report_task/uFrmMonitor.h"
+#include "report_task/uTaskMain.h"
 
 namespace e2e {
 
@@ -118,6 +121,30 @@ void TTaskFixture::InstallClocks(int StartTime) {
   });
 }
 
+void TTaskFixture::PublishMessageServer(TTaskHost& Host) {
+  FSession->Execute("delete from tsysparameter where l_serial_no = 60252", {});
+  FSession->Execute("insert into tsysparameter values (60252, 'message server', ?)",
+                    Bound({Host.MessageServer().Address()}));
+}
+
+TTaskFixture::TConfigResult TTaskFixture::ConfigureInterval(int Interval, bool Ok) {
+  TConfigResult result;
+  TTaskHost host(FConnection);
+  PublishMessageServer(host);
+  if (host.Init() != 1) return result;
+  Application->OnModalBegin = [Interval, Ok](TCustomForm* form) {
+    auto* dialog = static_cast<TfrmConfig*>(form);
+    dialog->sampleInterval->SetdValue(Interval);
+    (Ok ? dialog->btnOK : dialog->btnCancel)->Click();
+  };
+  result.Answer = SendMessage(host.Info().TaskWnd, WM_TASK_CONFIG, 0, 0);
+  Application->OnModalBegin = nullptr;
+  result.EngineInterval = static_cast<TTaskMain*>(host.Info().TaskObject)->Interval();
+  const TDbRows rows = FSession->Query("select vc_key_value from topconfigure", {});
+  if (!rows.Rows.empty()) result.Stored = rows.Rows.front().front().AsString();
+  return result;
+}
+
 std::vector<tuxdomain::TQuoteRow> TTaskFixture::Quotes() const {
   std::vector<tuxdomain::TQuoteRow> quotes;
   for (const TSecurity& s : FSecurities) quotes.push_back(QuoteOf(s));
@@ -131,6 +158,7 @@ std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, in
   {
     TTaskHost host(FConnection);
     host.QuoteServer().SetQuotes(Quotes());
+    PublishMessageServer(host);
     int cycles = 0;
     host.OnCycle = [&] {
       ++cycles;
@@ -186,6 +214,7 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
   {
     TTaskHost host(FConnection);
     host.QuoteServer().SetQuotes(Quotes());
+    PublishMessageServer(host);
     bool advance = true;
     host.OnCycle = [&] {
       ++cycles;

@@ -53,6 +53,15 @@ class TTaskFixture {
   // then on.
   std::vector<int64_t> RunCostlyCycles(int StartTime, int Cycles, int CostSeconds);
 
+  // The host sends WM_TASK_CONFIG after creating the task; the dialog is
+  // answered with the interval and OK or Cancel.
+  struct TConfigResult {
+    LRESULT Answer = 0;
+    int EngineInterval = 0;
+    std::string Stored;  // the settings table's value afterwards
+  };
+  TConfigResult ConfigureInterval(int Interval, bool Ok);
+
   // The day's report row of a security, by column name.
   std::map<std::string, Variant> ReportRow(const std::string& InterCode);
   const std::vector<THostNotice>& Notices() const { return FNotices; }
@@ -68,6 +77,8 @@ class TTaskFixture {
  private:
   int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
   void InstallClocks(int StartTime);
+  // The message server of the host, as the book finds it.
+  void PublishMessageServer(TTaskHost& Host);
   std::vector<tuxdomain::TQuoteRow> Quotes() const;
 
   int FInterval;

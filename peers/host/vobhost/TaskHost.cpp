@@ -9,9 +9,10 @@
 
 namespace {
 
-// Domain servers of this process accept this application password; the
-// task's Tuxedo client finds it in TUXEDO_PASS like on a trading host.
+// The servers of this process accept these passwords; the task's clients
+// find them in TUXEDO_PASS and KX_MC_PASS like on a trading host.
 std::string QuotePassword() { return "kxdemo-" + IntToStr(GetCurrentProcessId()); }
+std::string MessagePassword() { return "kxmc-" + IntToStr(GetCurrentProcessId()); }
 
 int NextSharedMemoryNumber() {
   static std::atomic<int> counter{0};
@@ -60,11 +61,14 @@ class THostForm : public TForm {
 
 TTaskHost::TTaskHost(const std::string& ConnectionString)
     : FQuoteServer(std::make_unique<tuxdomain::TDomainServer>(QuotePassword())),
+      FMessageServer(std::make_unique<msgserver::TMsgServer>(MessagePassword())),
       FPreviousApplication(Application),
       FApplication(std::make_unique<TApplication>(nullptr)) {
   FQuoteServer->Start();
   SetEnvironmentVariable("WSNADDR", FQuoteServer->Address());
   SetEnvironmentVariable("TUXEDO_PASS", QuotePassword());
+  FMessageServer->Start();
+  SetEnvironmentVariable("KX_MC_PASS", MessagePassword());
   FMainForm = FApplication->CreateForm<THostForm>(*this);
   FMainForm->FConnectionString = ConnectionString;
   PublishConnectionString(ConnectionString);
@@ -83,6 +87,7 @@ TTaskHost::~TTaskHost() {
   FApplication.reset();
   if (FLibrary) FreeLibrary(FLibrary);
   if (FSharedMemory) CloseHandle(FSharedMemory);
+  FMessageServer->Stop();
   FQuoteServer->Stop();
 }
 

@@ -1,8 +1,8 @@
 // A trading host for the report task inside this process: the host's
 // application object with its main window (which answers the connection-
 // string hand-over and receives the task's notifications), the connection
-// string in named shared memory, the quote service, and the task library's
-// two entry points with the thread that runs the task. Used by the demo host
+// string in named shared memory, the quote service, the message server, and
+// the task library's two entry points with the thread that runs the task. Used by the demo host
 // and the end-to-end tests. Everything here runs on the thread that created
 // the host (the host's user-interface thread) except the task's run.
 #pragma once
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "platform/win/Windows.h"
 #include "report_task/uValueDefine.h"
@@ -29,8 +30,10 @@ struct THostNotice {
 
 class TTaskHost {
  public:
-  // The connection string of the host database. The quote service starts
-  // here and the task's Tuxedo client is pointed at it.
+  // The connection string of the host database. The quote service and the
+  // message server start here, and the task's clients get their passwords;
+  // the message server's address is for the host database or the host's
+  // ini file to hold (MessageServer().Address()).
   explicit TTaskHost(const std::string& ConnectionString);
   // Stops a task still running and waits for it.
   ~TTaskHost();
@@ -38,6 +41,7 @@ class TTaskHost {
   TTaskHost& operator=(const TTaskHost&) = delete;
 
   tuxdomain::TDomainServer& QuoteServer() { return *FQuoteServer; }
+  msgserver::TMsgServer& MessageServer() { return *FMessageServer; }
 
   // Loads the task library from the module folder and calls
   // initvobreporttask; its answer (1 = created).
@@ -66,6 +70,7 @@ class TTaskHost {
   void PublishConnectionString(const std::string& ConnectionString);
 
   std::unique_ptr<tuxdomain::TDomainServer> FQuoteServer;
+  std::unique_ptr<msgserver::TMsgServer> FMessageServer;
   TApplication* FPreviousApplication = nullptr;
   std::unique_ptr<TApplication> FApplication;
   THostForm* FMainForm = nullptr;

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Windows.h"
 #include "report_task/uFrmMonitor.h"
 
 namespace {
@@ -116,10 +118,25 @@ int32_t TodayYyyymmdd() {
   return y * 10000 + m * 100 + d;
 }
 
-std::string FreshDatabasePath() {
+// The host runs in a folder of its own (its database, ini file and logs),
+// loading the task and the peer libraries from the program's folder.
+std::string PrepareHostFolder() {
   char folder[] = "/tmp/vobhost-XXXXXX";
-  if (!mkdtemp(folder)) Fail("cannot create a folder for the demo database");
-  return std::string(folder) + "/host.db";
+  if (!mkdtemp(folder)) Fail("cannot create a folder for the host");
+  const std::string programFolder = GetHostExeFolder();
+  const std::string hostFolder = std::string(folder) + "/";
+  SetModuleFolder(programFolder);
+  SetHostExePath(hostFolder + "vobhost");
+  for (const char* settings : {"kxcipher.ini", "kxsubscribe.ini"}) {
+    std::ifstream from(programFolder + settings, std::ios::binary);
+    if (from) std::ofstream(hostFolder + settings, std::ios::binary) << from.rdbuf();
+  }
+  return hostFolder;
+}
+
+// Where the task's order book finds the message server.
+void WriteHostIni(const std::string& hostFolder, const std::string& messageServer) {
+  std::ofstream(hostFolder + "RuVorazeVuri.ini") << "[MsgServerInfo]\nMsgServerIpPort=" << messageServer << "\n";
 }
 
 }  // namespace
@@ -132,13 +149,13 @@ int main(int argc, char** argv) {
     std::vector<TTimedQuote> quoteFile;
     if (!options.Quotes.empty()) quoteFile = LoadQuoteFile(options.Quotes);
 
+    const std::string hostFolder = PrepareHostFolder();
+    std::cout << "host folder (database, logs): " << hostFolder << "\n";
     std::string connection;
     if (demo) {
-      const std::string path = FreshDatabasePath();
-      connection = CreateHostDatabase(path);
+      connection = CreateHostDatabase(hostFolder + "host.db");
       auto session = OpenDbSession(connection);
       FillDemoDatabase(*session, TodayYyyymmdd(), 1);
-      std::cout << "demo database: " << path << "\n";
     } else {
       if (!FileExists(options.Database)) Fail("no database file " + options.Database);
       connection = HostConnectionString(options.Database);
@@ -159,6 +176,7 @@ int main(int argc, char** argv) {
     if (demo) simulator = std::make_unique<TMarketSimulator>(*session, TodayYyyymmdd());
 
     TTaskHost host(connection);
+    WriteHostIni(hostFolder, host.MessageServer().Address());
     auto serveQuotes = [&] {
       if (!quoteFile.empty())
         host.QuoteServer().SetQuotes(QuotesAt(quoteFile, DatabaseHhmmss()));
