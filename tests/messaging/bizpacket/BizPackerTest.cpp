@@ -49,6 +49,12 @@ TEST(BizPacker, SmallPacketsByteForByte) {
        },
        "21 01 03 00  00000002 00000002 00000021 00000000  73 00 53 00000008 00  72 00 52 00000004 00"
        "  00  00000000 00  'xy' 00  00000003 AB 00 CD 00"},
+      {"raw longer than its width is written in full",
+       [](TBiz2Packer& p) {
+         p.AddRawField("r", 2);
+         p.FieldByName("r")->SetValue(std::vector<uint8_t>{1, 2, 3});
+       },
+       "21 01 03 00  00000001 00000001 00000010 00000000  72 00 52 00000002 00  00000003 01 02 03 00"},
       {"integer conversions",
        [](TBiz2Packer& p) {
          p.AddIntField("i");
