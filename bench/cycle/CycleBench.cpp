@@ -195,7 +195,8 @@ void BM_WholeCycle(benchmark::State& state) {
   SetModuleFolder(KX_MODULE_FOLDER);
   char folder[] = "/tmp/kx-bench-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
-  const std::string connection = CreateFullSizeDatabase(std::string(folder) + "/host.db", 0);
+  const std::string databasePath = std::string(folder) + "/host.db";
+  const std::string connection = CreateFullSizeDatabase(databasePath, 0);
   RegisterReportProcedure();
   const TDateTime start = Date() + (kStartTime / 10000 * 3600 + kStartTime / 100 % 100 * 60) / 86400.0;
   const TDateTime processStart = Now();
@@ -205,6 +206,12 @@ void BM_WholeCycle(benchmark::State& state) {
   {
     TTaskHost host(connection);
     host.QuoteServer().SetQuotes(FullSizeQuotes());
+    {
+      sqlite3* db = nullptr;
+      sqlite3_open(databasePath.c_str(), &db);
+      Exec(db, "insert into tsysparameter values (60252, 'message server', '" + host.MessageServer().Address() + "')");
+      sqlite3_close(db);
+    }
     int cycles = 0;
     host.OnCycle = [&] { ++cycles; };
     if (host.Init() != 1) {
@@ -215,7 +222,7 @@ void BM_WholeCycle(benchmark::State& state) {
     auto waitForCycles = [&](int target) {
       while (cycles < target && host.Running()) {
         host.PumpMessages();
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));  // leaves the cores to the task
       }
     };
     waitForCycles(1);  // the start-up with the book's first load, and the first cycle
