@@ -25,22 +25,31 @@ TResourceManager::~TResourceManager() {
 
 TObject* TResourceManager::Acquire(const std::string& key,
                                   const std::function<TObject*(const std::string&)>& create) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    TStrOrderListNode* node = nullptr;
+    if (FPool.Find(key, node)) return static_cast<TObject*>(node->Obj);
+  }
+  const std::string connectionString = ConnectionString();
   std::lock_guard<std::mutex> guard(FLock);
   TStrOrderListNode* node = nullptr;
-  if (FPool.Find(key, node)) return static_cast<TObject*>(node->Obj);
-  TObject* object = create(ConnectionStringLocked());
+  if (FPool.Find(key, node)) return static_cast<TObject*>(node->Obj);  // made meanwhile
+  TObject* object = create(connectionString);
   FPool.Insert(key, object);
   return object;
 }
 
-std::string TResourceManager::ConnectionStringLocked() {
-  if (FConnStr.empty()) FConnStr = GetConnectionString();
-  return FConnStr;
-}
-
 std::string TResourceManager::ConnectionString() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FConnStr.empty()) return FConnStr;
+  }
+  // Asked without the lock: the host's window thread may need the pool
+  // itself before it answers.
+  const std::string fetched = GetConnectionString();
   std::lock_guard<std::mutex> guard(FLock);
-  return ConnectionStringLocked();
+  if (FConnStr.empty()) FConnStr = fetched;
+  return FConnStr;
 }
 
 void DelayWithMessages(unsigned Milliseconds) {

@@ -27,8 +27,9 @@ class TLockAdoQuery : public TADOQuery {
 
 // One per process (ResourceManager()). Pooled objects are created on first
 // request, without owner, and live until the manager goes, which frees them
-// in key order. The pool lookup and the first fetch of the connection string
-// take the manager's lock, so first use from several threads is safe.
+// in key order. The pool lookup takes the manager's lock, which is never held
+// while the host is asked for the connection string, so first use from
+// several threads is safe, the host's window thread included.
 class TResourceManager : public TObject {
  public:
   TResourceManager() = default;
@@ -55,7 +56,6 @@ class TResourceManager : public TObject {
   // The object of key, made with create (given the connection string) on
   // first request.
   TObject* Acquire(const std::string& key, const std::function<TObject*(const std::string&)>& create);
-  std::string ConnectionStringLocked();
   std::mutex FLock;
   std::string FConnStr;
   TStrOrderList FPool;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ class THostWindow {
   std::string BufferText;    // written for WM_HOST_GET_CONNSTR
   int ConnStrRequests = 0;
   UINT FailOn = 0;           // a message whose handling raises "host refused"
+  std::function<void()> OnShareMemIdRequest;  // runs before the answer
   std::vector<std::pair<int, std::string>> Notices;  // WM_TASK_NOTIFY
 
  private:
@@ -43,6 +45,7 @@ class THostWindow {
     if (host->FailOn != 0 && msg == host->FailOn) throw Exception("host refused");
     switch (msg) {
       case WM_HOST_GET_SHAREMEM_ID:
+        if (host->OnShareMemIdRequest) host->OnShareMemIdRequest();
         return host->BlockNumber;
       case WM_HOST_GET_CONNSTR: {
         ++host->ConnStrRequests;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "host_services/U_ResourceManager.h"
@@ -104,6 +105,51 @@ TEST_F(PooledQueryTest, TwoThreadsRunTheirSelectsOneAfterTheOther) {
   b.join();
   UnregisterStoredProcedure("kx_probe");
   EXPECT_EQ(most.load(), 1);
+}
+
+// A thread that runs one function.
+class TRunThread : public TThread {
+ public:
+  explicit TRunThread(std::function<void()> body) : TThread(true), FBody(std::move(body)) { Start(); }
+  ~TRunThread() override { WaitFor(); }
+
+ protected:
+  void Execute() override { FBody(); }
+
+ private:
+  std::function<void()> FBody;
+};
+
+// While a thread waits for the host's answer, the host's window thread takes
+// an object of the pool for itself before answering.
+TEST(ResourceManagerTest, HostThreadUsesThePoolWhileAnotherWaitsForTheConnectionString) {
+  THostWindow host;
+  host.BlockNumber = 0;
+  host.BufferText = "Provider=SQLite;Data Source=/tmp/kx_never_opened.db";
+  TResourceManager manager;
+  TLockAdoQuery* fromHostThread = nullptr;
+  const DWORD hostThread = GetCurrentThreadId();
+  host.OnShareMemIdRequest = [&] {
+    static thread_local bool inside = false;
+    if (inside || fromHostThread) return;
+    inside = true;
+    fromHostThread = manager.GetResource<TLockAdoQuery>(2);
+    inside = false;
+  };
+  TLockAdoQuery* fromOtherThread = nullptr;
+  DWORD askedFrom = 0;
+  {
+    TRunThread other([&] {
+      askedFrom = GetCurrentThreadId();
+      fromOtherThread = manager.GetResource<TLockAdoQuery>(1);
+    });
+  }  // waits, answering the thread's messages
+  ASSERT_NE(askedFrom, hostThread);
+  ASSERT_NE(fromHostThread, nullptr);
+  ASSERT_NE(fromOtherThread, nullptr);
+  EXPECT_EQ(fromHostThread->ConnectionString(), host.BufferText);
+  EXPECT_EQ(fromOtherThread->ConnectionString(), host.BufferText);
+  EXPECT_EQ(manager.GetResource<TLockAdoQuery>(1), fromOtherThread);
 }
 
 struct SysParameterCase {
