@@ -1,6 +1,10 @@
 // The quote road's units when the peer libraries are missing: boxes, call
 // log lines and errors instead of crashes.
+#include <climits>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +32,31 @@ TEST_F(MissingLibrary, ThePacketLibraryBoxIsShownOnce) {
   EXPECT_FALSE(TKxPackInterface::Instance().Loaded());
 }
 
-TEST_F(MissingLibrary, NoAddressLibraryGivesZerosAndALogLine) {
-  EXPECT_EQ(GetComputerLocalIP(), "0.0.0.0");
-  EXPECT_EQ(CallLogLinesWith(Host.Folder(), "[GetComputerLocalIP] 函数调用异常：DLL [ hobrantil.dll ] 加载失败！", 1), 1);
+// The module folder of the test program, where the built peers are.
+std::string BuiltModules() {
+  char path[PATH_MAX] = {};
+  return ExtractFilePath(std::string(path, std::max<ssize_t>(0, readlink("/proc/self/exe", path, sizeof path))));
+}
+
+TEST_F(MissingLibrary, NoAddressGivesZerosAndALogLine) {
+  struct Case {
+    const char* stand_in;  // a built library copied in as the address library, or none
+    const char* line;
+  } cases[] = {
+      {nullptr, "[GetComputerLocalIP] 函数调用异常：DLL [ hobrantil.dll ] 加载失败！"},
+      {"libkxPack.so", "[GetComputerLocalIP] 函数调用异常：DLL [ hobrantil.dll ] 函数 [ get_ip ] 加载失败！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.stand_in) {
+      std::ifstream from(BuiltModules() + c.stand_in, std::ios::binary);
+      std::ofstream to(Host.Folder() + "libhobrantil.so", std::ios::binary);
+      ASSERT_TRUE(from && to);
+      to << from.rdbuf();
+    }
+    EXPECT_EQ(GetComputerLocalIP(), "0.0.0.0");
+    EXPECT_EQ(CallLogLinesWith(Host.Folder(), c.line, 1), 1);
+  }
 }
 
 TEST_F(MissingLibrary, TheTracingExportIsSearchedThreeTimes) {
