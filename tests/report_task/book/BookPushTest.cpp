@@ -167,14 +167,21 @@ TEST_F(BookPush, RejectionsAndCancelRequestsUpdateTheStatus) {
 }
 
 TEST_F(BookPush, SimpleModeCancellationsEndOrdersWithoutDeals) {
+  // Dealt quantities at and just above the bound below which an order counts as without deals.
+  FDatabase.AddOrder(105, {{"c_entrust_status", "'6'"}, {"l_busin_amount", "0.000001"}});
+  FDatabase.AddOrder(106, {{"c_entrust_status", "'6'"}, {"l_busin_amount", "0.000002"}});
   auto book = LoadedBook();
   const std::vector<std::string> columns = {"cancel_serial_no", "entrust_status", "cancel_amount"};
   book->OnSub(Packet(columns, {{{"cancel_serial_no", "101"}, {"entrust_status", "8"}, {"cancel_amount", "1000"}},
                                {{"cancel_serial_no", "102"}, {"entrust_status", "6"}, {"cancel_amount", "300"}},
                                {{"cancel_serial_no", "103"}, {"entrust_status", "7"}, {"cancel_amount", "700"}},
-                               {{"cancel_serial_no", "104"}, {"entrust_status", "8"}, {"cancel_amount", "1"}}}),
+                               {{"cancel_serial_no", "104"}, {"entrust_status", "8"}, {"cancel_amount", "1"}},
+                               {{"cancel_serial_no", "105"}, {"entrust_status", "8"}, {"cancel_amount", "1000"}},
+                               {{"cancel_serial_no", "106"}, {"entrust_status", "8"}, {"cancel_amount", "1000"}}}),
               kCancelOk);
   EXPECT_EQ("(gone)", Status(*book, 101));
+  EXPECT_EQ("(gone)", Status(*book, 105));
+  EXPECT_EQ("8", Status(*book, 106));
   EXPECT_EQ("6", Status(*book, 102));
   EXPECT_EQ(300, book->FindEntrust(102)->cancel_amount);
   // An order with deals stays for them, cancelled.
@@ -182,6 +189,15 @@ TEST_F(BookPush, SimpleModeCancellationsEndOrdersWithoutDeals) {
   EXPECT_EQ(700, book->FindEntrust(103)->cancel_amount);
   EXPECT_EQ("5", Status(*book, 104));  // refused: 5 -> 8
   EXPECT_EQ(0, book->FindEntrust(104)->cancel_amount);
+
+  // Only an update writes the status line; a removal or a refusal writes none.
+  const auto log = Log(book);
+  const std::string p = "[TEntrustMainPush.OnEntrustCancelSuccSmpl]";
+  EXPECT_TRUE(Has(log, p + "序号102 aEntrustInfo.EntrustStatus=6"));
+  for (const char* serial : {"101", "104", "105"})
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.rfind(p + "序号" + serial + " ", 0) == 0;
+    })) << serial;
 }
 
 TEST_F(BookPush, DealsAddUpOnTheirOrderAndCountOnce) {
