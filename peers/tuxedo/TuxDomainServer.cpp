@@ -63,6 +63,7 @@ struct TDomainServer::Impl {
   std::string Password;
   std::map<TQuoteKey, TQuoteRow> Quotes;
   std::string IsAllow = "0";
+  std::pair<std::string, std::string> LastLogin;
   int ListenFd = -1;
   uint16_t BoundPort = 0;
   std::thread Acceptor;
@@ -80,7 +81,8 @@ struct TDomainServer::Impl {
 
   void Serve(TClient* client);
   TReplyFields Answer(const std::string& payload, TConnection& connection);
-  TReplyFields Login(const std::string& proof, TConnection& connection, uint8_t replyKind);
+  TReplyFields Login(const std::string& userName, const std::string& clientName, const std::string& proof,
+                     TConnection& connection, uint8_t replyKind);
   TReplyFields CallService(const std::string& service, const std::string& data);
   TReplyFields QuoteBatch(const std::string& request);
   void ReapFinished();
@@ -141,7 +143,8 @@ void TDomainServer::Impl::Serve(TClient* client) {
   client->Done = true;
 }
 
-TReplyFields TDomainServer::Impl::Login(const std::string& proof, TConnection& connection, uint8_t replyKind) {
+TReplyFields TDomainServer::Impl::Login(const std::string& userName, const std::string& clientName,
+                                        const std::string& proof, TConnection& connection, uint8_t replyKind) {
   std::string expected;
   {
     std::lock_guard<std::mutex> guard(Lock);
@@ -155,6 +158,10 @@ TReplyFields TDomainServer::Impl::Login(const std::string& proof, TConnection& c
   if (!connection.Authenticated) {
     ++Refused;
     return Failure(replyKind, TPEPERM, "application password refused");
+  }
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    LastLogin = {userName, clientName};
   }
   ++Sessions;
   return Failure(replyKind, 0, "");
@@ -172,11 +179,11 @@ TReplyFields TDomainServer::Impl::Answer(const std::string& payload, TConnection
     }
     return Failure(replyKind, 0, connection.Challenge);
   } else if (kind == tuxwire::kInit) {
-    reader.Str();  // usrname
-    reader.Str();  // cltname
+    std::string userName = reader.Str();
+    std::string clientName = reader.Str();
     std::string proof = reader.Str();
     reader.U32();  // flags
-    if (reader.Complete()) return Login(proof, connection, replyKind);
+    if (reader.Complete()) return Login(userName, clientName, proof, connection, replyKind);
   } else if (kind == tuxwire::kCall) {
     std::string service = reader.Str();
     std::string data = reader.Str();
@@ -350,5 +357,10 @@ int TDomainServer::SessionCount() const { return FImpl->Sessions; }
 int TDomainServer::RefusedCount() const { return FImpl->Refused; }
 int TDomainServer::CallCount() const { return FImpl->Calls; }
 int TDomainServer::MalformedCount() const { return FImpl->Malformed; }
+
+std::pair<std::string, std::string> TDomainServer::LastLogin() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  return FImpl->LastLogin;
+}
 
 }  // namespace tuxdomain

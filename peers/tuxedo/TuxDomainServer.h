@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tuxdomain {
@@ -65,6 +66,8 @@ class TDomainServer {
   int RefusedCount() const;
   int CallCount() const;
   int MalformedCount() const;
+  // User and client name of the last accepted login, as tpinit gave them.
+  std::pair<std::string, std::string> LastLogin() const;
 
  private:
   struct Impl;

@@ -199,6 +199,15 @@ TEST_F(QuoteRoad, WithoutTheContextFunctionsEveryConnectStartsASession) {
   EXPECT_EQ(Server.SessionCount(), 2);
 }
 
+TEST_F(QuoteRoad, TheLoginNamesTheProcessAndTheLocalAddress) {
+  TScratchHost host("a_trading_host_of_a_long_name.exe", true);
+  LoadTuxedoClient();
+  std::string errorText;
+  ASSERT_EQ(TuxedoInit(5, errorText), 0) << errorText;
+  const std::string user = IntToStr(GetCurrentProcessId()) + ":a_trading_host_of_a_long_name.exe";
+  EXPECT_EQ(Server.LastLogin(), std::make_pair(user.substr(0, 30), GetComputerLocalIP()));
+}
+
 TEST_F(QuoteRoad, TheClientInTheHostsFolderGivesItsFullEntryPoints) {
   EXPECT_NE(TuxedoEntryPoints().tpgetctxt, nullptr);
   for (const char* name : {"tpinitex", "tpallterm", "tpconnect", "tpcall", "Fget"})
