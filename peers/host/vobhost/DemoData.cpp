@@ -1,6 +1,7 @@
 #include "peers/host/vobhost/DemoData.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/data/DbSession.h"
 #include "platform/rtl/SysUtils.h"
@@ -66,6 +67,31 @@ tuxdomain::TQuoteRow QuoteOf(const TDemoSecurity& s) {
   return row;
 }
 
+// The columns of the host's order and deal pushes; a row names values for
+// some of them, the others travel empty.
+const std::vector<std::string> kEntrustPushColumns = {
+    "report_serial_no", "entrust_serial_no", "entrust_direction", "close_direction", "entrust_price_type",
+    "entrust_price", "entrust_amount", "report_code", "zared_seat", "stockholder_id", "entrust_balance",
+    "market_no", "entrust_launch_type", "busin_class", "combi_id", "fund_id", "entrust_time", "asset_id",
+    "operator_no", "invest_type", "business_date", "entrust_origin", "third_remark", "entrust_status",
+    "batch_serial_no", "instance_id", "option_covered_flag", "autotrade_no", "comp_id", "algo_ordid",
+    "tran_reff", "entrust_station", "entrust_ip", "entrust_dkid", "entrust_flag"};
+const std::vector<std::string> kDealPushColumns = {
+    "business_date", "realdeal_serial_no", "deal_no", "busin_class", "entrust_serial_no", "report_serial_no",
+    "report_code", "market_no", "stockholder_id", "zared_seat", "entrust_direction", "close_type",
+    "deal_time", "deal_amount", "deal_price", "deal_balance", "fund_id", "asset_id", "combi_id",
+    "option_covered_flag", "entrust_status"};
+
+std::vector<std::string> RowOf(const std::vector<std::string>& columns,
+                               const std::map<std::string, std::string>& values) {
+  std::vector<std::string> row;
+  for (const std::string& column : columns) {
+    auto found = values.find(column);
+    row.push_back(found == values.end() ? "" : found->second);
+  }
+  return row;
+}
+
 TDbParams Bound(std::initializer_list<Variant> values) { return TDbParams(values.begin(), values.end()); }
 
 const TDemoSecurity* SecurityByInterCode(const std::string& interCode) {
@@ -123,6 +149,7 @@ TMarketSimulator::TMarketSimulator(TDbSession& Session, int32_t BusinessDate)
 void TMarketSimulator::Step(int Now) {
   ++FStep;
   FLastEvent.clear();
+  ConfirmPending(Now);
   MovePrices();
   // Every step a little of the low-priced offer is taken, so the day's
   // deal total grows; the rest follows a schedule the report shows.
@@ -138,8 +165,8 @@ void TMarketSimulator::Step(int Now) {
       FLastEvent = "830005 新增买卖单各 600 股";
       break;
     case 9:
-      Deal(6, 1000, Now);
-      FLastEvent = "830003 的买单全部成交";
+      Deal(6, 600, Now);
+      FLastEvent = "830003 的买单成交 600 股";
       break;
     default:
       break;
@@ -182,6 +209,17 @@ void TMarketSimulator::Deal(int32_t EntrustSerialNo, int32_t Amount, int Now) {
       "update tentrusts set l_busin_amount = ?, en_busin_balance = ?, c_entrust_status = ?,"
       " l_first_busin_time = nvl(l_first_busin_time, ?) where l_entrust_serial_no = ?",
       Bound({dealt, price * dealt, std::string(dealt >= r[4].AsInteger() ? "7" : "6"), Now, EntrustSerialNo}));
+  if (Publish)
+    Publish("fund.jy.realdeal", kDealPushColumns,
+            RowOf(kDealPushColumns,
+                  {{"business_date", IntToStr(FDate)}, {"realdeal_serial_no", IntToStr(FNextDealNo - 1)},
+                   {"deal_no", "D" + IntToStr(FNextDealNo - 1)}, {"busin_class", "1"},
+                   {"entrust_serial_no", IntToStr(EntrustSerialNo)}, {"report_serial_no", IntToStr(EntrustSerialNo)},
+                   {"report_code", r[1].AsString()}, {"market_no", "j"}, {"entrust_direction", r[2].AsString()},
+                   {"deal_time", IntToStr(Now)}, {"deal_amount", IntToStr(amount)}, {"deal_price", FloatToStr(price)},
+                   {"deal_balance", FloatToStr(price * amount)}, {"fund_id", IntToStr(kFundId)},
+                   {"asset_id", IntToStr(kAssetId)}, {"combi_id", IntToStr(kCombiId)},
+                   {"entrust_status", dealt >= r[4].AsInteger() ? "7" : "6"}}));
 }
 
 void TMarketSimulator::Cancel(int32_t EntrustSerialNo) {
@@ -189,6 +227,11 @@ void TMarketSimulator::Cancel(int32_t EntrustSerialNo) {
       "update tentrusts set l_cancel_amount = l_entrust_amount - nvl(l_busin_amount, 0), c_entrust_status = '9'"
       " where l_entrust_serial_no = ?",
       Bound({EntrustSerialNo}));
+  const TDbRows rows =
+      FSession.Query("select l_cancel_amount from tentrusts where l_entrust_serial_no = ?", Bound({EntrustSerialNo}));
+  if (Publish && !rows.Rows.empty())
+    Publish("fund.jy.wthdrwok", {"cancel_serial_no", "entrust_status", "cancel_amount"},
+            {IntToStr(EntrustSerialNo), "9", rows.Rows.front().front().AsString()});
 }
 
 void TMarketSimulator::Place(const std::string& InterCode, const std::string& Direction, double Price,
@@ -197,4 +240,26 @@ void TMarketSimulator::Place(const std::string& InterCode, const std::string& Di
   if (!s) return;
   const TDemoOrder order{FNextEntrustNo++, Direction.c_str(), Price, Amount};
   InsertOrder(FSession, FDate, *s, order, Now);
+  if (!Publish) return;
+  // Placed now, confirmed by the exchange in the next step.
+  const std::string serial = IntToStr(order.SerialNo);
+  Publish("fund.jy.entrust", kEntrustPushColumns,
+          RowOf(kEntrustPushColumns,
+                {{"report_serial_no", serial}, {"entrust_serial_no", serial}, {"entrust_direction", Direction},
+                 {"entrust_price_type", "0"}, {"entrust_price", FloatToStr(Price)}, {"entrust_amount", IntToStr(Amount)},
+                 {"report_code", s->ReportCode}, {"entrust_balance", FloatToStr(Price * Amount)}, {"market_no", "j"},
+                 {"busin_class", "1"}, {"combi_id", IntToStr(kCombiId)}, {"fund_id", IntToStr(kFundId)},
+                 {"entrust_time", IntToStr(Now)}, {"asset_id", IntToStr(kAssetId)}, {"operator_no", "1000"},
+                 {"business_date", IntToStr(FDate)}, {"entrust_status", "1"}}));
+  FPendingConfirms.push_back(order.SerialNo);
+}
+
+void TMarketSimulator::ConfirmPending(int Now) {
+  for (int32_t serial : FPendingConfirms) {
+    FSession.Execute("update tentrusts set l_confirm_time = ? where l_entrust_serial_no = ?", Bound({Now, serial}));
+    if (Publish)
+      Publish("fund.jy.entrustconfirm", {"entrust_serial_no", "entrust_status", "confirm_time"},
+              {IntToStr(serial), "4", IntToStr(Now)});
+  }
+  FPendingConfirms.clear();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ void FillDemoDatabase(TDbSession& Session, int32_t BusinessDate, int IntervalSec
 
 class TMarketSimulator {
  public:
+  // Hands one push row (topic, column names, values) to the message server.
+  using TPublish = std::function<void(const std::string& Topic, const std::vector<std::string>& Columns,
+                                      const std::vector<std::string>& Values)>;
+
   TMarketSimulator(TDbSession& Session, int32_t BusinessDate);
   // The quotes the quote service answers now.
   const std::vector<tuxdomain::TQuoteRow>& Quotes() const { return FQuotes; }
@@ -28,12 +33,16 @@ class TMarketSimulator {
   void Step(int Now);
   // What the last step did, for the demo's output (empty when nothing).
   const std::string& LastEvent() const { return FLastEvent; }
+  // Set: every change of the maker's orders is also pushed, as the trading
+  // host does, so the task's book follows it between its reloads.
+  TPublish Publish;
 
  private:
   void Deal(int32_t EntrustSerialNo, int32_t Amount, int Now);
   void Cancel(int32_t EntrustSerialNo);
   void Place(const std::string& InterCode, const std::string& Direction, double Price, int32_t Amount, int Now);
   void MovePrices();
+  void ConfirmPending(int Now);
 
   TDbSession& FSession;
   int32_t FDate;
@@ -42,5 +51,6 @@ class TMarketSimulator {
   int32_t FNextDealNo = 1;
   int32_t FNextEntrustNo = 1000;
   std::vector<tuxdomain::TQuoteRow> FQuotes;
+  std::vector<int32_t> FPendingConfirms;  // placed, not yet confirmed
   std::string FLastEvent;
 };

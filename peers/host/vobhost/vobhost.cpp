@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "peers/host/hostdb/HostDatabase.h"
+#include "peers/middleware/F2Packet.h"
 #include "peers/host/reportproc/ReportProc.h"
 #include "peers/host/vobhost/DemoData.h"
 #include "peers/host/vobhost/QuoteFile.h"
@@ -177,6 +178,14 @@ int main(int argc, char** argv) {
 
     TTaskHost host(connection);
     WriteHostIni(hostFolder, host.MessageServer().Address());
+    if (simulator)
+      simulator->Publish = [&host](const std::string& topic, const std::vector<std::string>& columns,
+                                   const std::vector<std::string>& values) {
+        f2::TTable body;
+        for (const std::string& column : columns) body.Columns.push_back({column, 'S', 255, 0});
+        body.Row(values);
+        host.MessageServer().Publish({topic, {{"market_no", "j"}, {"operator_no", "1000"}}, {}, f2::Pack(body)});
+      };
     auto serveQuotes = [&] {
       if (!quoteFile.empty())
         host.QuoteServer().SetQuotes(QuotesAt(quoteFile, DatabaseHhmmss()));
