@@ -113,9 +113,6 @@ std::string CreateFullSizeDatabase(const std::string& path, int interval) {
   }
   sqlite3_finalize(order);
   sqlite3_finalize(deal);
-  // A host database of this size keeps covering indexes for the day totals.
-  Exec(db, "create index tentrusts_totals on tentrusts (vc_inter_code, c_entrust_status, l_entrust_amount)");
-  Exec(db, "create index trealdeal_totals on trealdeal (vc_inter_code, l_deal_amount)");
   Exec(db, "commit");
   sqlite3_close(db);
   return connection;

@@ -158,6 +158,10 @@ const std::vector<std::string>& HostDatabaseSchema() {
       "  vc_key_no2 varchar2(64) not null,\n"
       "  vc_key_value varchar2(256),\n"
       "  c_key_status char(1))",
+
+      // The day totals of every cycle sum orders and deals per security.
+      "create index tentrusts_totals on tentrusts (vc_inter_code, c_entrust_status, l_entrust_amount)",
+      "create index trealdeal_totals on trealdeal (vc_inter_code, l_deal_amount)",
   };
   return schema;
 }

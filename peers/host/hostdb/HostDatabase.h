@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The CREATE TABLE statements, one per table.
+// The CREATE TABLE statements, one per table, and the indexes the task relies on.
 const std::vector<std::string>& HostDatabaseSchema();
 
 // "Provider=SQLite;Data Source=<path>".
