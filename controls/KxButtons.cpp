@@ -15,48 +15,6 @@ const char* const kNothingSaved = "\r\n";
 
 bool MovesOnWithEnter(TKxEditMode mode) { return mode != TKxEditMode::emNormal; }
 
-// How a control validates the controls in front of it when it is entered.
-struct TWalkRules {
-  // Controls outside this frame are passed over; none: no frame rule.
-  const TFrame* Frame = nullptr;
-  // A control met at or after the walker's own tab position gets the focus
-  // instead and ends the walk (the control was entered from behind).
-  bool StopAtOwnPosition = false;
-};
-
-int TabPosition(const std::vector<TWinControl*>& order, const TWinControl* control) {
-  const auto it = std::find(order.begin(), order.end(), control);
-  return it == order.end() ? -1 : static_cast<int>(it - order.begin());
-}
-
-// Runs ValidateControl on the controls of the parent form's tab order from
-// the first that can take the focus up to the walker; false at the first
-// invalid one, which has told the user and taken the focus.
-bool ValidateControlsBefore(TWinControl* walker, const TWalkRules& rules) {
-  const TCustomForm* form = GetParentForm(walker);
-  if (!form) return true;
-  std::vector<TWinControl*> order;
-  form->GetTabOrderList(order);
-  const int own = TabPosition(order, walker);
-  TWinControl* first = FindNextTabControl(walker, nullptr, true, false);
-  TWinControl* c = first;
-  for (size_t steps = 0; c && c != walker && steps < order.size(); ++steps) {
-    if (rules.StopAtOwnPosition && TabPosition(order, c) >= own) {
-      FocusQuietly(c);
-      return false;
-    }
-    const bool passedOver = rules.Frame && !IsControlInside(rules.Frame, c);
-    if (!passedOver && !ValidateControl(c)) return false;
-    c = FindNextTabControl(walker, c, true, false);
-    if (c == first) break;
-  }
-  return true;
-}
-
-const TFrame* FrameRule(const TControl* control, TKxEditMode mode) {
-  return mode == TKxEditMode::emValidFrame ? FindParentFrame(control) : nullptr;
-}
-
 void FocusNeighbour(TWinControl* control, bool forward) { SelectNextTabControl(control, control, forward, true); }
 
 }  // namespace
@@ -124,7 +82,7 @@ void TCustomKxCheckBox::Dispatch(TMessage& message) {
 
 void TCustomKxCheckBox::DoEnter() {
   if (FZEditMode == TKxEditMode::emNormal) return;
-  if (ValidateControlsBefore(this, {FrameRule(this, FZEditMode), true})) TCustomCheckBox::DoEnter();
+  if (ValidateControlsBefore(this, {FrameRule(this, FZEditMode), TAtOwnPosition::FocusItAndFail})) TCustomCheckBox::DoEnter();
 }
 
 void TCustomKxCheckBox::DoExit() {
@@ -235,7 +193,7 @@ void TKxCheckListBox::KeyDown(WORD& key, TShiftState shift) {
 
 void TKxCheckListBox::DoEnter() {
   if (FZEditMode == TKxEditMode::emNormal) return;
-  if (ValidateControlsBefore(this, {FrameRule(this, FZEditMode), false})) TCheckListBox::DoEnter();
+  if (ValidateControlsBefore(this, {FrameRule(this, FZEditMode)})) TCheckListBox::DoEnter();
 }
 
 void TKxCheckListBox::DoExit() {
@@ -264,7 +222,7 @@ TKxBitBtn::TKxBitBtn(TComponent* owner) : TBitBtn(owner) {}
 
 bool TKxBitBtn::PrecedingControlsValid() {
   if (ModalResult == mrCancel) return true;
-  return ValidateControlsBefore(this, {FrameRule(this, ZEditMode), false});
+  return ValidateControlsBefore(this, {FrameRule(this, ZEditMode)});
 }
 
 bool TKxBitBtn::IsGuardedAccelerator(const TMessage& message) const {

@@ -263,28 +263,7 @@ void TCustomKxComboBox::KeyDown(WORD& key, TShiftState shift) {
 // Validates the controls in front of the combo box in the tab order; false
 // when one of them failed (it has taken the focus) or another control got it.
 bool TCustomKxComboBox::ValidatePredecessors() {
-  const TCustomForm* form = GetParentForm(this);
-  if (!form) return true;
-  std::vector<TWinControl*> order;
-  form->GetTabOrderList(order);
-  const auto positionOf = [&](const TWinControl* control) {
-    const auto it = std::find(order.begin(), order.end(), control);
-    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
-  };
-  const int own = positionOf(this);
-  const TFrame* frame = ZEditMode == TKxEditMode::emValidFrame ? FindParentFrame(this) : nullptr;
-  TWinControl* c = FindNextTabControl(this, nullptr, true, false);
-  for (size_t steps = 0; steps <= order.size(); ++steps) {
-    if (!c || c == this) return true;
-    if (positionOf(c) >= own) {
-      if (c->CanFocus()) FocusQuietly(c);
-      return false;
-    }
-    const bool passedOver = frame && !IsControlInside(frame, c);
-    if (!passedOver && !ValidateControl(c)) return false;
-    c = FindNextTabControl(this, c, true, false);
-  }
-  return true;
+  return ValidateControlsBefore(this, {FrameRule(this, ZEditMode), TAtOwnPosition::FocusItAndFail});
 }
 
 // emNormal enters silently: no validation and no OnEnter.

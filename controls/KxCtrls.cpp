@@ -78,6 +78,41 @@ void FocusQuietly(TWinControl* control) {
   }
 }
 
+namespace {
+
+int TabPosition(const std::vector<TWinControl*>& order, const TWinControl* control) {
+  const auto it = std::find(order.begin(), order.end(), control);
+  return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+}  // namespace
+
+bool ValidateControlsBefore(TWinControl* walker, const TWalkRules& rules) {
+  const TCustomForm* form = GetParentForm(walker);
+  if (!form) return true;
+  std::vector<TWinControl*> order;
+  form->GetTabOrderList(order);
+  const int own = TabPosition(order, walker);
+  TWinControl* first = FindNextTabControl(walker, nullptr, true, false);
+  TWinControl* c = first;
+  for (size_t steps = 0; c && c != walker && steps <= order.size(); ++steps) {
+    if (rules.AtOwnPosition != TAtOwnPosition::Ignore && TabPosition(order, c) >= own) {
+      if (rules.AtOwnPosition == TAtOwnPosition::EndWalk) return true;
+      FocusQuietly(c);
+      return false;
+    }
+    const bool passedOver = rules.Frame && !IsControlInside(rules.Frame, c);
+    if (!passedOver && !ValidateControl(c)) return false;
+    c = FindNextTabControl(walker, c, true, false);
+    if (c == first) break;
+  }
+  return true;
+}
+
+const TFrame* FrameRule(const TControl* control, TKxEditMode mode) {
+  return mode == TKxEditMode::emValidFrame ? FindParentFrame(control) : nullptr;
+}
+
 // --- Construction and properties ----------------------------------------------
 
 TCustomKxEdit::TCustomKxEdit(TComponent* owner) : TCustomEdit(owner) {
@@ -319,28 +354,7 @@ void TCustomKxEdit::KeyDown(WORD& key, TShiftState shift) {
 // Validates the controls in front of the edit in the tab order; false when
 // one of them failed (it has taken the focus) or another control got it.
 bool TCustomKxEdit::ValidatePredecessors() {
-  const TCustomForm* form = GetParentForm(this);
-  if (!form) return true;
-  std::vector<TWinControl*> order;
-  form->GetTabOrderList(order);
-  const auto positionOf = [&](const TWinControl* control) {
-    const auto it = std::find(order.begin(), order.end(), control);
-    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
-  };
-  const int own = positionOf(this);
-  const TFrame* frame = FindParentFrame(this);
-  TWinControl* c = FindNextTabControl(this, nullptr, true, false);
-  for (size_t steps = 0; steps <= order.size(); ++steps) {
-    if (!c || c == this) return true;
-    if (positionOf(c) >= own) {
-      if (c->CanFocus()) FocusQuietly(c);
-      return false;
-    }
-    const bool outsideFrame = FZEditMode == TKxEditMode::emValidFrame && frame && !IsControlInside(frame, c);
-    if (!outsideFrame && !ValidateControl(c)) return false;
-    c = FindNextTabControl(this, c, true, false);
-  }
-  return true;
+  return ValidateControlsBefore(this, {FrameRule(this, FZEditMode), TAtOwnPosition::FocusItAndFail});
 }
 
 void TCustomKxEdit::AcceptEntry() {

@@ -8,6 +8,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -207,3 +208,19 @@ TDateTime IntToDate(int64_t n);
 TDateTime IntToTime(int64_t n);
 // Gives the control the focus; an error is swallowed.
 void FocusQuietly(TWinControl* control);
+
+// What the walk over the controls in front of an entered control does when
+// it meets one at or after the walker's own tab position (the walker was
+// entered from behind).
+enum class TAtOwnPosition { Ignore, FocusItAndFail, EndWalk };
+struct TWalkRules {
+  // Controls outside this frame are passed over; none: no frame rule.
+  const TFrame* Frame = nullptr;
+  TAtOwnPosition AtOwnPosition = TAtOwnPosition::Ignore;
+};
+// Runs ValidateControl on the controls of the parent form's tab order from
+// the first that can take the focus up to the walker; false at the first
+// invalid one, which has told the user and taken the focus.
+bool ValidateControlsBefore(TWinControl* walker, const TWalkRules& rules);
+// The frame whose controls alone an entry in this mode validates.
+const TFrame* FrameRule(const TControl* control, TKxEditMode mode);

@@ -527,24 +527,7 @@ void Tkxcheckcombo::Change() {
 // Validates the controls in front of this one in the tab order, from the
 // first of the form; false when one of them failed (it has the focus now).
 bool Tkxcheckcombo::ValidatePredecessors() {
-  const TCustomForm* form = GetParentForm(this);
-  if (!form) return true;
-  std::vector<TWinControl*> order;
-  form->GetTabOrderList(order);
-  const auto positionOf = [&](const TWinControl* control) {
-    const auto it = std::find(order.begin(), order.end(), control);
-    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
-  };
-  const int own = positionOf(this);
-  const TFrame* frame = FindParentFrame(this);
-  TWinControl* c = FindNextTabControl(this, nullptr, true, false);
-  for (size_t steps = 0; steps <= order.size(); ++steps) {
-    if (!c || c == this || positionOf(c) >= own) return true;
-    const bool outsideFrame = FZEditMode == TKxEditMode::emValidFrame && frame && !IsControlInside(frame, c);
-    if (!outsideFrame && !ValidateControl(c)) return false;
-    c = FindNextTabControl(this, c, true, false);
-  }
-  return true;
+  return ValidateControlsBefore(this, {FrameRule(this, FZEditMode), TAtOwnPosition::EndWalk});
 }
 
 void Tkxcheckcombo::DoEnter() {
