@@ -2,6 +2,12 @@
 // database, the quote service and the book loaded from the database.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "peers/host/reportproc/ReportProc.h"
+#include "platform/data/DatabaseServices.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/e2e/TaskFixture.h"
 
 namespace e2e {
@@ -197,6 +203,27 @@ TEST(SettingsDialog, OkStoresAndTakesTheIntervalCancelChangesNothing) {
   EXPECT_EQ(cancel.Answer, 1);
   EXPECT_EQ(cancel.EngineInterval, 30);  // read from the table at creation
   EXPECT_EQ(cancel.Stored, "30");
+}
+
+TEST(ReportBatches, AFailingBatchEndsTheStepAfterTheBatchesBeforeIt) {
+  TTaskFixture task(5);
+  for (int i = 0; i < 120; ++i)
+    task.AddSecurity({"I" + IntToStr(100 + i), IntToStr(830100 + i), "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+  // The host's procedure, refusing the second batch of the cycle.
+  auto counts = std::make_shared<std::vector<int>>();
+  RegisterStoredProcedure("sp_update_pelqvobreportdetail",
+                          [counts](TDbSession& session, const std::vector<Variant>& inputs) -> Variant {
+                            const int count = inputs[1].AsInteger();
+                            counts->push_back(count);
+                            if (counts->size() == 2) return Variant(int32_t{kReportProcUnknownRow});
+                            return Variant(int32_t{UpdateReportDetail(session, inputs[0].AsString(), count)});
+                          });
+  EXPECT_EQ(task.Run(93000, 1), 1);
+  RegisterReportProcedure();
+  EXPECT_EQ(*counts, (std::vector<int>{50, 50}));  // the third batch is not sent
+  const TDbRows written =
+      task.Db().Query("select count(*) from tcl_pelqvobreportdetail where l_totaltrade_time = 5", {});
+  EXPECT_EQ(written.Rows.front().front().AsInteger(), 50);
 }
 
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
