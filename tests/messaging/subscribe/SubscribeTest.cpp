@@ -136,7 +136,9 @@ TEST_F(SubscribeTest, FirstSuccessEndsTheAttempts) {
   EXPECT_EQ(std::vector<std::string>{"MC"}, subscribed.Wait(1));
   const auto log = FHost.HostLog();
   EXPECT_EQ("[TSubscribe.Connect]在第1次连接成功！", log.back());
-  EXPECT_EQ(0, client.Connect());  // already connected: nothing more
+  client.Servers = "127.0.0.1:1";
+  EXPECT_EQ(0, client.Connect());  // already connected: neither reconfigured nor reconnected
+  EXPECT_EQ(FServer.Address() + ";127.0.0.1:1", std::string(client.Config()->GetEntry("v9adi", "servers")));
   EXPECT_EQ(1, FServer.LoginCount());
 }
 
@@ -340,6 +342,15 @@ TEST_F(SubscribeTest, DestructionAfterTheServerWentLogsTheFailedCancel) {
   client.reset();  // the cancel fails without OnError: logged, not raised
   const auto log = FHost.HostLog();
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "◆◆TSubscribe.Destroy :取消订阅失败：-8-未连接消息中心！"));
+}
+
+TEST_F(SubscribeTest, DestroyingAnUnconnectedClientLogsNothing) {
+  {
+    TSubscribe client(nullptr);
+    client.Servers = FServer.Address();
+  }
+  EXPECT_TRUE(FHost.HostLog().empty());
+  EXPECT_EQ(0, FServer.LoginCount());
 }
 
 TEST_F(SubscribeTest, DestructionCancelsAndCloses) {

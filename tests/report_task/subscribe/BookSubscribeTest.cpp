@@ -151,6 +151,24 @@ TEST_F(BookSubscribeTest, RefusedTopicIsOnlyLoggedAndTheRestGoesOn) {
   EXPECT_TRUE(Logged("[TEntrustMainPush.OnError]订阅出错：(-5)订阅失败: -5-消息中心拒绝订阅"));
 }
 
+TEST_F(BookSubscribeTest, RaisingSubscriptionIsShownAndStopsTheLaterOnes) {
+  SetIniAddress(FServer.Address());
+  auto book = Book();
+  ASSERT_TRUE(book->InitMsgServer());
+  book->InitSubscribes("pelqvobreporttask");
+  ASSERT_TRUE(book->SubscribeOk());
+  book->Subscription()->Disconnect();  // every further subscription call raises
+  book->InitEntrustWastedSub();
+  book->InitEntrustCancelSub();
+  EXPECT_FALSE(book->SubscribeOk());
+  const auto boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("委托废单订阅还未连接上", boxes[0].Text);
+  book.reset();
+  EXPECT_TRUE(Logged("[TEntrustMainPush.InitEntrustWastedSub]还未连接上"));
+  EXPECT_FALSE(Logged("[TEntrustMainPush.InitEntrustCancelSub]还未连接上"));
+}
+
 TEST_F(BookSubscribeTest, ConnectionFailureShowsItsMessageAndSkipsTheLoad) {
   SetIniAddress("127.0.0.1:1");
   auto book = Book();
