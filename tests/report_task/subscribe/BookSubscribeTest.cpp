@@ -53,6 +53,15 @@ class BookSubscribeTest : public ::testing::Test {
   std::vector<TBox> FBoxes;
 };
 
+TEST_F(BookSubscribeTest, KeyWordIsOneRowOfMarketAndOperator) {
+  const std::string keyWord("    2\x01         1\x01market_no\x01operator_no\x01j\x01\x01", 42);
+  auto book = Book();
+  EXPECT_EQ(keyWord, book->KeyWord());
+  book.reset();
+  // The log writer trims the line's trailing separators.
+  EXPECT_TRUE(Logged("[TEntrustMainPush.Create]FsKeyWord=" + keyWord.substr(0, 40)));
+}
+
 TEST_F(BookSubscribeTest, AddressFromTheIniFileOrTheSystemParameter) {
   const struct {
     const char* Ini;
