@@ -379,6 +379,21 @@ TEST_F(SubscribeTest, SslPasswordIsStoredEncipheredAndReadBack) {
   EXPECT_EQ(std::string::npos, FHost.Read("testhost.ini").find("123456"));
 }
 
+TEST_F(SubscribeTest, OnlyShortSslPasswordsAreWrittenBackEnciphered) {
+  const struct {
+    size_t Length;
+    bool Rewritten;
+  } cases[] = {{16, true}, {17, false}, {31, false}, {33, false}};
+  for (const auto& c : cases) {
+    const std::string password(c.Length, 'p');
+    const std::string text = "[SSL]\nssl_pass=" + password + "\nssl_level=ssl\n";
+    FHost.Write("testhost.ini", text);
+    TSubscribe client(nullptr);
+    EXPECT_EQ(password, client.CertPwd) << c.Length;
+    EXPECT_EQ(c.Rewritten, FHost.Read("testhost.ini") != text) << c.Length;
+  }
+}
+
 TEST_F(SubscribeTest, PlainLevelLeavesTheFileAlone) {
   const std::string text = "[SSL]\nssl_pass=123456\nssl_level=none\n";
   FHost.Write("testhost.ini", text);
