@@ -225,22 +225,7 @@ TMsgServer::~TMsgServer() { Stop(); }
 uint16_t TMsgServer::Start(uint16_t port) {
   std::lock_guard<std::mutex> guard(FImpl->Lock);
   if (FImpl->ListenFd >= 0) throw Exception("message server already running");
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw Exception("message server: no socket");
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw Exception("message server: cannot listen on 127.0.0.1:" + IntToStr(port));
-  }
-  FImpl->ListenFd = fd;
-  FImpl->BoundPort = ntohs(address.sin_port);
+  FImpl->ListenFd = tuxwire::ListenOnLoopback(port, FImpl->BoundPort, "message server");
   FImpl->Stopping = false;
   FImpl->Acceptor = std::thread([impl = FImpl.get()] { impl->AcceptLoop(); });
   return FImpl->BoundPort;

@@ -72,6 +72,11 @@ struct TReplyFields {
 };
 std::string ReplyFrame(const TReplyFields& reply);
 
+// A listening socket on 127.0.0.1:port (0: any free port), never on another
+// address; its port comes back in boundPort. Raises Exception naming the
+// server when it cannot listen.
+int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& server);
+
 // A challenge of 32 random bytes; raises Exception when none can be had.
 std::string NewChallenge();
 // HMAC-SHA256 of the challenge keyed with the password.
