@@ -5,17 +5,18 @@
 TField::TField(TDataSet& dataSet, int index, std::string name, TFieldType type)
     : FDataSet(dataSet), FIndex(index), FName(std::move(name)), FType(type) {}
 
-Variant TField::Value() const { return FDataSet.CurrentValue(FIndex); }
+// The readers convert the row's value in place rather than a copy of it.
+Variant TField::Value() const { return FDataSet.CurrentValueRef(FIndex); }
 bool TField::IsNull() const {
-  const Variant v = Value();
+  const Variant& v = FDataSet.CurrentValueRef(FIndex);
   return v.IsNull() || v.IsEmpty();
 }
-std::string TField::AsString() const { return Value().AsString(); }
-int32_t TField::AsInteger() const { return Value().AsInteger(); }
-int64_t TField::AsLargeInt() const { return Value().AsInt64(); }
-double TField::AsFloat() const { return Value().AsFloat(); }
-bool TField::AsBoolean() const { return Value().AsBoolean(); }
-TDateTime TField::AsDateTime() const { return Value().AsDateTime(); }
+std::string TField::AsString() const { return FDataSet.CurrentValueRef(FIndex).AsString(); }
+int32_t TField::AsInteger() const { return FDataSet.CurrentValueRef(FIndex).AsInteger(); }
+int64_t TField::AsLargeInt() const { return FDataSet.CurrentValueRef(FIndex).AsInt64(); }
+double TField::AsFloat() const { return FDataSet.CurrentValueRef(FIndex).AsFloat(); }
+bool TField::AsBoolean() const { return FDataSet.CurrentValueRef(FIndex).AsBoolean(); }
+TDateTime TField::AsDateTime() const { return FDataSet.CurrentValueRef(FIndex).AsDateTime(); }
 
 TField& TFields::Fields(int index) const {
   if (index < 0 || index >= Count()) throw Exception(Format("Field index out of range (%d)", index));
@@ -118,9 +119,12 @@ int TDataSet::RecNo() const {
   return Eof() ? 0 : FRow + 1;
 }
 
-Variant TDataSet::CurrentValue(int column) const {
-  if (!FActive || FRow >= static_cast<int>(FData.Rows.size())) return Variant::Null();
+Variant TDataSet::CurrentValue(int column) const { return CurrentValueRef(column); }
+
+const Variant& TDataSet::CurrentValueRef(int column) const {
+  static const Variant null = Variant::Null();
+  if (!FActive || FRow >= static_cast<int>(FData.Rows.size())) return null;
   const std::vector<Variant>& row = FData.Rows[static_cast<size_t>(FRow)];
-  if (column < 0 || column >= static_cast<int>(row.size())) return Variant::Null();
+  if (column < 0 || column >= static_cast<int>(row.size())) return null;
   return row[static_cast<size_t>(column)];
 }

@@ -111,6 +111,10 @@ class TDataSet : public TComponent {
   void CheckActive() const;
 
  private:
+  friend class TField;
+  // The current row's value in place; a shared Null without a current row.
+  const Variant& CurrentValueRef(int column) const;
+
   bool FActive = false;
   TDbRows FData;
   TFields FFields;

@@ -83,23 +83,24 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& v) {
   }
 }
 
-Variant ColumnValue(sqlite3_stmt* stmt, int column) {
-  switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-      return Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-      return Variant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-      const int n = sqlite3_column_bytes(stmt, column);
-      if (n == 0) return Variant::Null();
-      return Variant(std::string(p, static_cast<size_t>(n)));
-    }
-    default:
-      return Variant::Null();
-  }
-}
+Variant ArgumentValue(sqlite3_value* value);
+
+// The caller holds the connection's mutex, which makes the column's value a
+// protected one: it is read without a lock per call.
+Variant ColumnValue(sqlite3_stmt* stmt, int column) { return ArgumentValue(sqlite3_column_value(stmt, column)); }
+
+// Holds the connection's mutex for a span of calls on it (recursive, so the
+// calls inside take it again at no risk).
+class TConnectionLock {
+ public:
+  explicit TConnectionLock(sqlite3* db) : FMutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(FMutex); }
+  ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
+  TConnectionLock(const TConnectionLock&) = delete;
+  TConnectionLock& operator=(const TConnectionLock&) = delete;
+
+ private:
+  sqlite3_mutex* FMutex;
+};
 
 Variant ArgumentValue(sqlite3_value* value) {
   switch (sqlite3_value_type(value)) {
@@ -267,21 +268,34 @@ class TSqliteSession : public TDbSession {
     const int columns = sqlite3_column_count(h);
     if (columns == 0) throw Exception("The statement gives no result set");
     TDbRows rows;
+    // A column without a declared type takes the type of its first value;
+    // the declarations are read once, not per row.
+    std::vector<bool> typed(static_cast<size_t>(columns), false);
+    size_t untyped = 0;
     for (int c = 0; c < columns; ++c) {
       const char* name = sqlite3_column_name(h, c);
       rows.Columns.emplace_back(name ? name : "");
-      rows.Types.push_back(TypeOfDeclaration(sqlite3_column_decltype(h, c)));
+      const char* declared = sqlite3_column_decltype(h, c);
+      rows.Types.push_back(TypeOfDeclaration(declared));
+      if (declared) {
+        typed[static_cast<size_t>(c)] = true;
+      } else {
+        ++untyped;
+      }
     }
-    std::vector<bool> typed(static_cast<size_t>(columns), false);
-    while (stmt.Step()) {
+    for (;;) {
       std::vector<Variant> row;
-      row.reserve(static_cast<size_t>(columns));
-      for (int c = 0; c < columns; ++c) {
-        row.push_back(ColumnValue(h, c));
-        const size_t ci = static_cast<size_t>(c);
-        if (!typed[ci] && !row.back().IsNull() && !sqlite3_column_decltype(h, c)) {
-          rows.Types[ci] = TypeOfValue(row.back());
+      {
+        TConnectionLock lock(FDb);
+        if (!stmt.Step()) break;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(h, c));
+      }
+      for (size_t ci = 0; untyped > 0 && ci < row.size(); ++ci) {
+        if (!typed[ci] && !row[ci].IsNull()) {
+          rows.Types[ci] = TypeOfValue(row[ci]);
           typed[ci] = true;
+          --untyped;
         }
       }
       rows.Rows.push_back(std::move(row));
@@ -314,6 +328,7 @@ class TSqliteSession : public TDbSession {
       {
         TStatement stmt(FDb, sql);
         stmt.Bind(params);
+        TConnectionLock lock(FDb);
         if (stmt.Step()) result = ColumnValue(stmt.Handle(), 0);
       }
       Execute("release kx_procedure", {});
