@@ -83,12 +83,6 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& v) {
   }
 }
 
-Variant ArgumentValue(sqlite3_value* value);
-
-// The caller holds the connection's mutex, which makes the column's value a
-// protected one: it is read without a lock per call.
-Variant ColumnValue(sqlite3_stmt* stmt, int column) { return ArgumentValue(sqlite3_column_value(stmt, column)); }
-
 // Holds the connection's mutex for a span of calls on it (recursive, so the
 // calls inside take it again at no risk).
 class TConnectionLock {
@@ -119,6 +113,10 @@ Variant ArgumentValue(sqlite3_value* value) {
       return Variant::Null();
   }
 }
+
+// The caller holds the connection's mutex, which makes the column's value a
+// protected one: it is read without a lock per call.
+Variant ColumnValue(sqlite3_stmt* stmt, int column) { return ArgumentValue(sqlite3_column_value(stmt, column)); }
 
 void SetResult(sqlite3_context* context, const Variant& v) {
   switch (v.VarType()) {
