@@ -1,8 +1,5 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,18 +86,7 @@ struct TDomainServer::Impl {
 };
 
 void TDomainServer::Impl::AcceptLoop() {
-  for (;;) {
-    int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (Stopping) {
-      if (fd >= 0) ::close(fd);
-      return;
-    }
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      return;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  for (int fd; (fd = tuxwire::AcceptConnection(ListenFd, Stopping)) >= 0;) {
     std::lock_guard<std::mutex> guard(Lock);
     ReapFinished();
     auto client = std::make_unique<TClient>();

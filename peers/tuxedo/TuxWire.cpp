@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -148,6 +150,41 @@ int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& serv
   }
   boundPort = ntohs(address.sin_port);
   return fd;
+}
+
+int AcceptConnection(int listenFd, const std::atomic<bool>& stopping) {
+  for (;;) {
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (stopping) {
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
+      return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+  }
+}
+
+uint16_t ParsePort(const std::string& text) {
+  const int value = StrToInt(text);
+  if (value < 0 || value > 65535) throw Exception("no port: " + text);
+  return static_cast<uint16_t>(value);
+}
+
+TTerminationSignals::TTerminationSignals() {
+  sigemptyset(&FSignals);
+  sigaddset(&FSignals, SIGINT);
+  sigaddset(&FSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
+}
+
+void TTerminationSignals::Wait() const {
+  int received = 0;
+  sigwait(&FSignals, &received);
 }
 
 }  // namespace tuxwire

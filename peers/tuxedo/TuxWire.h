@@ -9,6 +9,8 @@
 // never travels. A challenge serves one kInit.
 #pragma once
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +78,25 @@ std::string ReplyFrame(const TReplyFields& reply);
 // address; its port comes back in boundPort. Raises Exception naming the
 // server when it cannot listen.
 int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& server);
+
+// The next connection of the listening socket, with Nagle off so small frames
+// go out at once; -1 once the socket is shut down or stopping is set.
+int AcceptConnection(int listenFd, const std::atomic<bool>& stopping);
+
+// A port number given on a command line; raises Exception when it is none.
+uint16_t ParsePort(const std::string& text);
+
+// Blocks SIGINT and SIGTERM in the calling thread and every thread it starts
+// later, so a server program constructs it before its server starts and then
+// waits for either signal.
+class TTerminationSignals {
+ public:
+  TTerminationSignals();
+  void Wait() const;
+
+ private:
+  sigset_t FSignals;
+};
 
 // A challenge of 32 random bytes; raises Exception when none can be had.
 std::string NewChallenge();

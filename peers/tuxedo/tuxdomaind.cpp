@@ -2,12 +2,12 @@
 // Serves the domain on 127.0.0.1 until SIGINT or SIGTERM. The application
 // password comes from the environment variable TUXEDO_PASS, never from the
 // command line where other users could read it. FILE: see ReadQuoteFile.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "peers/tuxedo/TuxDomainServer.h"
+#include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
       std::string option = argv[i];
       if (option == "--port") {
-        const int value = StrToInt(argv[i + 1]);
-        if (value < 0 || value > 65535) throw Exception("no port: " + std::string(argv[i + 1]));
-        port = static_cast<uint16_t>(value);
+        port = tuxwire::ParsePort(argv[i + 1]);
       } else if (option == "--isallow") {
         isAllow = argv[i + 1];
       } else if (option == "--quotes") {
@@ -35,16 +33,11 @@ int main(int argc, char** argv) {
     server.SetIsAllow(isAllow);
     if (!quotes.empty()) server.SetQuotes(tuxdomain::ReadQuoteFile(quotes));
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
+    const tuxwire::TTerminationSignals signals;  // before any thread starts
     server.Start(port);
     std::printf("WSNADDR=%s\n", server.Address().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
+    signals.Wait();
     server.Stop();
     return 0;
   } catch (const std::exception& e) {
