@@ -8,6 +8,7 @@
 #include "messaging/Packetx.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
+#include "report_task/uSQL.h"
 
 namespace {
 
@@ -502,15 +503,6 @@ class THostTextSplitter {
   TGetCol FGetCol;
 };
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) {
-    if (!text.empty()) text += "\r\n";
-    text += line;
-  }
-  return text;
-}
-
 }  // namespace
 
 int32_t TEntrustMainPush::CountCommas(const std::string& Text) {
@@ -577,7 +569,7 @@ TBoundSQL TEntrustMainPush::SQLEntAndDealRecord() {
   filters.Add("and a.vc_report_seat in (", *df[dZaredSeat], false);
   filters.Add("and a.vc_stockholder_id in (", *df[dStockholderId], false);
   lines.push_back("  order by realdeal_serial_no desc ) where rownum <= " + IntToStr(FMaxDealCount));
-  statement.SQL = JoinLines(lines);
+  statement.SQL = JoinSqlLines(lines);
   Log("[TEntrustMainPush.SQLEntAndDealRecord] SQL = " + statement.SQL);
   return statement;
 }

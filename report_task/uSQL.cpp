@@ -8,22 +8,18 @@
 
 int32_t InitDate = 0;
 
-namespace {
-
-std::string JoinLines(std::initializer_list<std::string> lines) {
+std::string JoinSqlLines(const std::vector<std::string>& Lines) {
   std::string text;
-  for (const auto& line : lines) {
+  for (const auto& line : Lines) {
     if (!text.empty()) text += "\r\n";
     text += line;
   }
   return text;
 }
 
-}  // namespace
-
 std::string GetInitReportDetailSQL(const std::string& InterCode) {
   const std::string d = IntToStr(InitDate);
-  std::string sql = JoinLines({
+  std::string sql = JoinSqlLines({
       "insert into tcl_pelqvobreportdetail",
       "(l_date,",
       "  vc_inter_code,",
@@ -57,7 +53,7 @@ std::string GetNowTimeSQL() { return "select to_char(sysdate,'hh24miss') time_no
 std::string GetCombiSQL() { return "select unique ta.l_marketcombi_id from tcl_pelqvobaccount ta"; }
 
 std::string GetBaseInfoSQL() {
-  return JoinLines({
+  return JoinSqlLines({
       "select a.*, b.vc_report_code, b.c_market_no, b.c_stop_flag,",
       " nvl(c.c_open_quoted_flag, '0') c_open_quoted_flag,",
       " nvl(c.l_unentrust_time, 0) l_unentrust_time ",
@@ -68,7 +64,7 @@ std::string GetBaseInfoSQL() {
 }
 
 std::string GetMarketTimeSQL() {
-  return JoinLines({
+  return JoinSqlLines({
       "select ta.l_morning_open_time,",
       "       ta.l_morning_close_time,",
       "       ta.l_afternoon_open_time,",
@@ -81,7 +77,7 @@ std::string GetMarketTimeSQL() {
 std::string GetInitDateSQL() { return "select a.l_init_date from tsysteminfo a "; }
 
 std::string GetEntrustTotalSQL() {
-  return JoinLines({
+  return JoinSqlLines({
       "select a.vc_inter_code, nvl(a.l_ent_amount,0) l_ent_amount, nvl(b.l_deal_amount,0) l_deal_amount",
       "  from (select ta.vc_inter_code,",
       "               sum(ta.l_entrust_amount) l_ent_amount",

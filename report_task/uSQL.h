@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TAddReportRecord;
+
+// The lines of a statement joined by CR LF, the way every statement text is
+// written.
+std::string JoinSqlLines(const std::vector<std::string>& Lines);
 
 // The system's business date (tsysteminfo.l_init_date); 0 until loaded.
 extern int32_t InitDate;

@@ -467,16 +467,14 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
-  WindowData* w = Find(table, hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  const POINT origin = ScreenOrigin(table, w->parent);
-  *rect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x, w->rect.bottom + origin.y};
-  return TRUE;
+  return WithWindow(
+      hwnd,
+      [rect](WindowData& w) {
+        const POINT origin = ScreenOrigin(Table(), w.parent);
+        *rect = RECT{w.rect.left + origin.x, w.rect.top + origin.y, w.rect.right + origin.x, w.rect.bottom + origin.y};
+        return TRUE;
+      },
+      FALSE);
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
