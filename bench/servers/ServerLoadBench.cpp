@@ -1,0 +1,159 @@
+// Load on the two peer servers over loopback, with raw clients of their wire
+// formats so the client libraries' own costs stay out:
+//  - *_Logins: connect, challenge, login and hang up, per second;
+//  - *_Calls: one logged-in client's requests answered per second (a
+//    permission call; a subscription and its cancelling);
+//  - *_Held: kHeld idle clients connected at once; counters give the
+//    process's resident memory and threads added while they are held.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "peers/middleware/McWire.h"
+#include "peers/middleware/MsgServer.h"
+#include "peers/tuxedo/TuxDomainServer.h"
+#include "peers/tuxedo/TuxWire.h"
+
+namespace {
+
+constexpr int kHeld = 500;
+const std::string kPassword = "bench-password";
+
+int Dial(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) abort();
+  return fd;
+}
+
+std::string Exchange(int fd, const std::string& frame) {
+  std::string payload;
+  if (!tuxwire::SendAll(fd, frame) || tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok) abort();
+  return payload;
+}
+
+// The data text of a domain server reply.
+std::string ReplyData(const std::string& payload) {
+  tuxwire::TReader reader(payload);
+  reader.U8();
+  reader.I32();
+  reader.I32();
+  return reader.Str();
+}
+
+int DomainLogin(uint16_t port) {
+  const int fd = Dial(port);
+  const std::string challenge = ReplyData(Exchange(fd, tuxwire::TWriter().U8(tuxwire::kHello).Frame()));
+  tuxwire::TWriter init;
+  init.U8(tuxwire::kInit).Str("bench").Str("bench").Str(tuxwire::LoginProof(kPassword, challenge)).U32(0);
+  Exchange(fd, init.Frame());
+  return fd;
+}
+
+int MessageLogin(uint16_t port) {
+  const int fd = Dial(port);
+  tuxwire::TReader challenge(Exchange(fd, tuxwire::TWriter().U8(mcwire::kHello).Frame()));
+  challenge.U8();
+  tuxwire::TWriter login;
+  login.U8(mcwire::kLogin).Str("bench").Str("bench").Str(tuxwire::LoginProof(kPassword, challenge.Str()));
+  Exchange(fd, login.Frame());
+  return fd;
+}
+
+// Resident kB and thread count of this process.
+std::pair<long, long> ProcessFigures() {
+  std::ifstream status("/proc/self/status");
+  long rss = 0, threads = 0;
+  for (std::string key; status >> key;) {
+    if (key == "VmRSS:") status >> rss;
+    if (key == "Threads:") status >> threads;
+  }
+  return {rss, threads};
+}
+
+template <typename Login>
+void HoldConnections(benchmark::State& state, uint16_t port, Login login) {
+  for (auto _ : state) {
+    const auto before = ProcessFigures();
+    std::vector<int> fds;
+    for (int i = 0; i < kHeld; ++i) fds.push_back(login(port));
+    const auto held = ProcessFigures();
+    state.counters["rss_kB"] = static_cast<double>(held.first - before.first);
+    state.counters["threads"] = static_cast<double>(held.second - before.second);
+    for (int fd : fds) ::close(fd);
+  }
+  state.counters["held"] = kHeld;
+}
+
+void BM_Domain_Logins(benchmark::State& state) {
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  for (auto _ : state) ::close(DomainLogin(port));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Domain_Calls(benchmark::State& state) {
+  tuxdomain::TDomainServer server(kPassword);
+  const int fd = DomainLogin(server.Start());
+  const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+  for (auto _ : state) Exchange(fd, call);
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Domain_Held(benchmark::State& state) {
+  tuxdomain::TDomainServer server(kPassword);
+  HoldConnections(state, server.Start(), DomainLogin);
+}
+
+void BM_Message_Logins(benchmark::State& state) {
+  msgserver::TMsgServer server(kPassword);
+  const uint16_t port = server.Start();
+  for (auto _ : state) ::close(MessageLogin(port));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Message_Calls(benchmark::State& state) {
+  msgserver::TMsgServer server(kPassword);
+  const int fd = MessageLogin(server.Start());
+  tuxwire::TWriter subscribe;
+  subscribe.U8(mcwire::kSubscribe).U32(1).Str("bench").Str("topic").U32(1).Str("market_no").Str("1");
+  for (auto _ : state) {
+    tuxwire::TReader reply(Exchange(fd, subscribe.Frame()));
+    reply.U8();
+    reply.U32();
+    const int32_t index = reply.I32();
+    Exchange(fd, tuxwire::TWriter().U8(mcwire::kUnsubscribe).U32(2).I32(index).Frame());
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_Message_Held(benchmark::State& state) {
+  msgserver::TMsgServer server(kPassword);
+  HoldConnections(state, server.Start(), MessageLogin);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Domain_Logins)->UseRealTime();
+BENCHMARK(BM_Domain_Calls)->UseRealTime();
+BENCHMARK(BM_Domain_Held)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Message_Logins)->UseRealTime();
+BENCHMARK(BM_Message_Calls)->UseRealTime();
+BENCHMARK(BM_Message_Held)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
