@@ -4,7 +4,8 @@
 //  - *_Calls: one logged-in client's requests answered per second (a
 //    permission call; a subscription and its cancelling);
 //  - *_Held: kHeld idle clients connected at once; counters give the
-//    process's resident memory and threads added while they are held.
+//    process's resident and virtual memory and threads added while they
+//    are held.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kHeld = 500;
+constexpr int kHeld = 200;  // below the servers' default bound of connections
 const std::string kPassword = "bench-password";
 
 int Dial(uint16_t port) {
@@ -65,7 +66,8 @@ int DomainLogin(uint16_t port) {
 
 int MessageLogin(uint16_t port) {
   const int fd = Dial(port);
-  tuxwire::TReader challenge(Exchange(fd, tuxwire::TWriter().U8(mcwire::kHello).Frame()));
+  const std::string answer = Exchange(fd, tuxwire::TWriter().U8(mcwire::kHello).Frame());
+  tuxwire::TReader challenge(answer);
   challenge.U8();
   tuxwire::TWriter login;
   login.U8(mcwire::kLogin).Str("bench").Str("bench").Str(tuxwire::LoginProof(kPassword, challenge.Str()));
@@ -73,15 +75,19 @@ int MessageLogin(uint16_t port) {
   return fd;
 }
 
-// Resident kB and thread count of this process.
-std::pair<long, long> ProcessFigures() {
+struct TProcessFigures {
+  long ResidentKb = 0, VirtualKb = 0, Threads = 0;
+};
+
+TProcessFigures ProcessFigures() {
   std::ifstream status("/proc/self/status");
-  long rss = 0, threads = 0;
+  TProcessFigures figures;
   for (std::string key; status >> key;) {
-    if (key == "VmRSS:") status >> rss;
-    if (key == "Threads:") status >> threads;
+    if (key == "VmRSS:") status >> figures.ResidentKb;
+    if (key == "VmSize:") status >> figures.VirtualKb;
+    if (key == "Threads:") status >> figures.Threads;
   }
-  return {rss, threads};
+  return figures;
 }
 
 template <typename Login>
@@ -91,8 +97,9 @@ void HoldConnections(benchmark::State& state, uint16_t port, Login login) {
     std::vector<int> fds;
     for (int i = 0; i < kHeld; ++i) fds.push_back(login(port));
     const auto held = ProcessFigures();
-    state.counters["rss_kB"] = static_cast<double>(held.first - before.first);
-    state.counters["threads"] = static_cast<double>(held.second - before.second);
+    state.counters["rss_kB"] = static_cast<double>(held.ResidentKb - before.ResidentKb);
+    state.counters["vm_MB"] = static_cast<double>(held.VirtualKb - before.VirtualKb) / 1024;
+    state.counters["threads"] = static_cast<double>(held.Threads - before.Threads);
     for (int fd : fds) ::close(fd);
   }
   state.counters["held"] = kHeld;
@@ -132,7 +139,8 @@ void BM_Message_Calls(benchmark::State& state) {
   tuxwire::TWriter subscribe;
   subscribe.U8(mcwire::kSubscribe).U32(1).Str("bench").Str("topic").U32(1).Str("market_no").Str("1");
   for (auto _ : state) {
-    tuxwire::TReader reply(Exchange(fd, subscribe.Frame()));
+    const std::string answer = Exchange(fd, subscribe.Frame());
+    tuxwire::TReader reply(answer);
     reply.U8();
     reply.U32();
     const int32_t index = reply.I32();

@@ -3,10 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "peers/tuxedo/wtuxws32.h"
+#include "tests/peers/tuxedo/DomainProgram.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
@@ -383,50 +381,6 @@ TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
 }  // namespace
 
 namespace {
-
-// The tuxdomaind program, started with its quote file and password setting.
-class DomainProgram {
- public:
-  DomainProgram(const std::string& quoteFile, const std::string& password) {
-    // Everything the child needs is made before the fork.
-    const std::string program = GetHostExeFolder() + "tuxdomaind";
-    const std::string setting = "TUXEDO_PASS=" + password;
-    char* const argv[] = {const_cast<char*>("tuxdomaind"), const_cast<char*>("--quotes"),
-                          const_cast<char*>(quoteFile.c_str()), const_cast<char*>("--isallow"),
-                          const_cast<char*>("1"), nullptr};
-    char* const envp[] = {const_cast<char*>(setting.c_str()), nullptr};
-    int out[2];
-    if (::pipe(out) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execve(program.c_str(), argv, envp);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::FILE* stream = ::fdopen(out[0], "r");
-    char line[128] = {};
-    if (stream && std::fgets(line, sizeof line, stream)) FFirstLine = line;
-    if (stream) std::fclose(stream);
-  }
-  // SIGTERM, then the exit status.
-  int Stop() {
-    if (FPid <= 0) return -1;
-    ::kill(FPid, SIGTERM);
-    int status = 0;
-    ::waitpid(FPid, &status, 0);
-    FPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~DomainProgram() { Stop(); }
-  const std::string& FirstLine() const { return FFirstLine; }
-
- private:
-  pid_t FPid = -1;
-  std::string FFirstLine;
-};
 
 TEST_F(QuoteFile, TheProgramServesItsFileUntilTerminated) {
   DomainProgram program(Write("830001|j|0|11|9|10|9.9|10.1\n"), "program-pw");
