@@ -195,6 +195,67 @@ TEST_F(DomainServerTest, AStoppedServerFailsTheCallInsteadOfHanging) {
   EXPECT_EQ(gettperrno(), TPESYSTEM);
 }
 
+// A server that answers the login and then no more, or nothing at all: it
+// accepts one client and reads what it gets until the client hangs up.
+class SilentServer {
+ public:
+  explicit SilentServer(bool answersLogin) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(FListener, 4);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    FThread = std::thread([this, answersLogin] {
+      const int fd = ::accept(FListener, nullptr, nullptr);
+      std::string payload;
+      while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
+        const uint8_t kind = static_cast<uint8_t>(payload[0]);
+        if (answersLogin && kind != tuxwire::kCall)
+          tuxwire::SendAll(fd, tuxwire::ReplyFrame({static_cast<uint8_t>(kind | tuxwire::kReply), 0, 0, "c"}));
+      }
+      ::close(fd);
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    ::close(FListener);
+  }
+  std::string Address;
+
+ private:
+  int FListener;
+  std::thread FThread;
+};
+
+TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
+  SetEnvironmentVariable("KX_TUX_DEADLINE", "1");
+  for (const bool answersLogin : {false, true}) {
+    SCOPED_TRACE(answersLogin ? "silent at the call" : "silent at the login");
+    SilentServer server(answersLogin);
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    TPINIT init{};
+    init.flags = TPMULTICONTEXTS;
+    const int login = tpinit(&init);
+    if (answersLogin) {
+      ASSERT_EQ(login, 0);
+      char* out = nullptr;
+      long length = 0;
+      EXPECT_EQ(tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0), -1);
+      EXPECT_EQ(gettperrno(), TPETIME);
+      tpfree(out);
+      tpallterm();
+    } else {
+      EXPECT_EQ(login, -1);
+      EXPECT_EQ(gettperrno(), TPETIME);
+    }
+  }
+  SetEnvironmentVariable("KX_TUX_DEADLINE", "");
+}
+
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {
   for (auto entry : {&tpacall, &tpcallfundno, &subscribe}) {
     EXPECT_EQ(entry(), -1);
