@@ -188,6 +188,12 @@ TReplyFields TDomainServer::Impl::QuoteBatch(const std::string& request) {
   return Failure(0, 0, std::string(out.Buffer(), static_cast<size_t>(out.Length())));
 }
 
+std::string ValueExcerpt(const std::string& value) {
+  constexpr size_t kShown = 32;
+  if (value.size() <= kShown) return value;
+  return value.substr(0, kShown) + "... (" + IntToStr(static_cast<int64_t>(value.size())) + " bytes)";
+}
+
 std::vector<TQuoteRow> ReadQuoteFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw Exception("cannot read " + path);
@@ -207,7 +213,7 @@ std::vector<TQuoteRow> ReadQuoteFile(const std::string& path) {
     double* prices[] = {&row.en_uplimited_price, &row.en_downlimited_price, &row.en_last_price, &row.en_buyprice1,
                         &row.en_saleprice1};
     for (size_t i = 0; i < std::size(prices); ++i)
-      if (!TryStrToFloat(parts[3 + i], *prices[i])) throw Exception(where + "'" + parts[3 + i] + "' is no price");
+      if (!TryStrToFloat(parts[3 + i], *prices[i])) throw Exception(where + "'" + ValueExcerpt(parts[3 + i]) + "' is no price");
     rows.push_back(std::move(row));
   }
   return rows;

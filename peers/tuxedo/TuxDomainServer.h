@@ -33,6 +33,10 @@ struct TQuoteRow {
 // first line it cannot read.
 std::vector<TQuoteRow> ReadQuoteFile(const std::string& path);
 
+// A value of a quote source as an error message shows it: whole when short,
+// else its first bytes and its length, so a huge bad cell makes no huge text.
+std::string ValueExcerpt(const std::string& value);
+
 class TDomainServer {
  public:
   // appPassword: what clients must give as passwd at tpinit; while it is

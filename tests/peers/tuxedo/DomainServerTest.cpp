@@ -427,7 +427,9 @@ TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
   struct Case {
     std::string text, message;
   } cases[] = {{"830001|j|0|11|9|10|9.9\n", ":1: 8 fields expected"},
-               {"830001|j|0|11|9|10|9.9|10.1\n830002|j|0|11|nine|10|9.9|10.1\n", ":2: 'nine' is no price"}};
+               {"830001|j|0|11|9|10|9.9|10.1\n830002|j|0|11|nine|10|9.9|10.1\n", ":2: 'nine' is no price"},
+               {"830002|j|0|11|" + std::string(5000, 'n') + "|10|9.9|10.1\n",
+                ":1: '" + std::string(32, 'n') + "... (5000 bytes)' is no price"}};
   for (const Case& c : cases) {
     try {
       tuxdomain::ReadQuoteFile(Write(c.text));
