@@ -216,7 +216,7 @@ int32_t TSubscribe::Connect() {
     HostLogLine("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
   }
   HostLogLine("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
-               "] FCertFile[" + CertFile + "]");
+              "] FCertFile[" + CertFile + "]");
   if (SafeLevel == "ssl" && !CertFile.empty() && !FileExists(CertFile)) CertFile = GetHostExeFolder() + CertFile;
   Configure(logFolder);
 

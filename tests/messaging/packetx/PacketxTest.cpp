@@ -165,8 +165,8 @@ TEST(TUnPackEx, PartialSectionOfAFailedUnpackIsReadWithinItsItems) {
     std::string bytes;
     int32_t names;  // column names that arrived
   } cases[] = {
-      {Header(3, 1) + "a\x01"s, 0},                // counts refused before any item
-      {Header(3, 0) + "a\x01""b\x01""c"s, 2},     // the last name unclosed
+      {Header(3, 1) + "a\x01"s, 0},  // counts refused before any item
+      {Header(3, 0) + "a\x01""b\x01""c"s, 2},  // the last name unclosed
   };
   for (const auto& c : cases) {
     TUnPackEx reader(true);
