@@ -278,12 +278,19 @@ TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) 
 
   constexpr int kMessages = 400;
   std::atomic<int> received{0};
+  std::atomic<bool> readerDone{false};
   std::thread reading([&] {
     while (received < kMessages && !reader.Next().empty()) ++received;
+    readerDone = true;
   });
   auto publishing = std::async(std::launch::async, [&] {
     int delivered = 0;
-    for (int i = 0; i < kMessages; ++i) delivered += server.Publish({"t", {}, {}, std::string(8192, 'b')});
+    for (int i = 0; i < kMessages; ++i) {
+      delivered += server.Publish({"t", {}, {}, std::string(8192, 'b')});
+      // Paced to the reading subscriber, so only the stuck one falls behind.
+      for (int wait = 0; wait < 5000 && received < i - 8 && !readerDone; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return delivered;
   });
   const bool finished = publishing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
