@@ -3,6 +3,8 @@
 //  - *_Logins: connect, challenge, login and hang up, per second;
 //  - *_Calls: one logged-in client's requests answered per second (a
 //    permission call; a subscription and its cancelling);
+//  - Echo_Calls: the peer the calls compare with, a thread that sends every
+//    frame back on one blocking socket: what loopback itself costs;
 //  - *_Held: kHeld idle clients connected at once; counters give the
 //    process's resident and virtual memory and threads added while they
 //    are held.
@@ -14,8 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "peers/middleware/McWire.h"
@@ -90,6 +94,11 @@ TProcessFigures ProcessFigures() {
   return figures;
 }
 
+void Largest(benchmark::State& state, const char* counter, double value) {
+  double& shown = state.counters[counter].value;
+  shown = std::max(shown, value);
+}
+
 template <typename Login>
 void HoldConnections(benchmark::State& state, uint16_t port, Login login) {
   for (auto _ : state) {
@@ -97,12 +106,42 @@ void HoldConnections(benchmark::State& state, uint16_t port, Login login) {
     std::vector<int> fds;
     for (int i = 0; i < kHeld; ++i) fds.push_back(login(port));
     const auto held = ProcessFigures();
-    state.counters["rss_kB"] = static_cast<double>(held.ResidentKb - before.ResidentKb);
-    state.counters["vm_MB"] = static_cast<double>(held.VirtualKb - before.VirtualKb) / 1024;
-    state.counters["threads"] = static_cast<double>(held.Threads - before.Threads);
+    // The largest of the iterations: later ones may reuse what the first
+    // left behind (thread stacks, heap), so a fresh process shows most.
+    Largest(state, "rss_kB", static_cast<double>(held.ResidentKb - before.ResidentKb));
+    Largest(state, "vm_MB", static_cast<double>(held.VirtualKb - before.VirtualKb) / 1024);
+    Largest(state, "threads", static_cast<double>(held.Threads - before.Threads));
     for (int fd : fds) ::close(fd);
   }
   state.counters["held"] = kHeld;
+}
+
+void BM_Echo_Calls(benchmark::State& state) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    abort();
+  std::thread echo([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::string payload;
+    while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok &&
+           tuxwire::SendAll(fd, tuxwire::TWriter().U8(tuxwire::kReply).I32(0).I32(0).Str(payload).Frame())) {
+    }
+    ::close(fd);
+  });
+  const int fd = Dial(ntohs(address.sin_port));
+  const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+  for (auto _ : state) Exchange(fd, call);
+  ::close(fd);
+  echo.join();
+  ::close(listener);
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Domain_Logins(benchmark::State& state) {
@@ -157,6 +196,7 @@ void BM_Message_Held(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Echo_Calls)->UseRealTime();
 BENCHMARK(BM_Domain_Logins)->UseRealTime();
 BENCHMARK(BM_Domain_Calls)->UseRealTime();
 BENCHMARK(BM_Domain_Held)->UseRealTime()->Iterations(3);
