@@ -121,6 +121,7 @@ class TLink final : public TConnection {
     return events;
   }
   int Fd() const { return FStream->Fd(); }
+  bool MoreToRead() const { return FMoreToRead && !FDead && !FClosing; }
 
   // When the connection is closed for time. One that closes lingers no
   // longer than a login may take.
@@ -146,7 +147,14 @@ class TLink final : public TConnection {
  private:
   // FIn holds only bytes that arrived, never more than the frame they start.
   void ReadFrames(char* scratch) {
-    for (size_t taken = 0; !FDead && !FClosing && taken < kReadPerTurn;) {
+    FMoreToRead = false;
+    for (size_t taken = 0; !FDead && !FClosing;) {
+      if (taken >= kReadPerTurn) {
+        // The stream may hold more than its socket shows: read on next turn
+        // without waiting for the socket.
+        FMoreToRead = true;
+        return;
+      }
       if (!TakeFrames()) return;
       size_t want = kReadChunk;
       if (FIn.size() >= 4) want = std::min<size_t>(want, 4 + FrameLength(FIn, 0) - FIn.size());
@@ -220,7 +228,7 @@ class TLink final : public TConnection {
   size_t FWritten = 0;  // of FOut's first frame
   size_t FQueued = 0;   // bytes in FOut
   TIoStatus FReadWants = TIoStatus::WantRead, FWriteWants = TIoStatus::WantWrite;
-  bool FLoggedIn = false, FClosing = false, FDead = false;
+  bool FLoggedIn = false, FClosing = false, FDead = false, FMoreToRead = false;
 };
 
 struct TServer::Impl {
@@ -318,7 +326,7 @@ void TServer::Impl::Run() {
     for (auto& [id, link] : Links) {
       polled.push_back({link->Fd(), link->Events(), 0});
       polledLinks.push_back(link.get());
-      wakeAt = std::min(wakeAt, link->Deadline());
+      wakeAt = std::min(wakeAt, link->MoreToRead() ? now : link->Deadline());
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wakeAt - now, TClock::duration::zero()));
     guard.unlock();
@@ -333,7 +341,8 @@ void TServer::Impl::Run() {
     // Connections that only got frames to send since the poll are written too.
     for (size_t i = 0; i < polledLinks.size(); ++i) {
       TLink& link = *polledLinks[i];
-      if (!link.Dead() && (polled[i + 2].revents != 0 || (link.Events() & ~polled[i + 2].events) != 0))
+      if (!link.Dead() &&
+          (polled[i + 2].revents != 0 || link.MoreToRead() || (link.Events() & ~polled[i + 2].events) != 0))
         Guarded(link, [&] { link.Turn(Scratch.data()); });
       link.CheckTime(after);
     }

@@ -17,7 +17,10 @@ enum class TIoStatus {
   Failed,     // the stream cannot go on
 };
 
-// Never blocks: the socket is non-blocking.
+// Never blocks: the socket is non-blocking. A stream with a handshake does
+// it within Read and Write, which is why either may want the other
+// direction. Bytes a stream holds already read from its socket must be given
+// out by Read before it answers WantRead: the server reads on until then.
 class TStream {
  public:
   virtual ~TStream() = default;
