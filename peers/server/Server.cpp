@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <new>
@@ -214,7 +215,7 @@ class TLink final : public TConnection {
       if (FWritten == frame.size()) {
         FQueued -= frame.size();
         FWritten = 0;
-        FOut.erase(FOut.begin());
+        FOut.pop_front();
       }
     }
   }
@@ -224,7 +225,7 @@ class TLink final : public TConnection {
   const TLimits& FLimits;
   TClock::time_point FOpened, FLastMove, FClosingSince;
   std::string FIn;
-  std::vector<std::string> FOut;
+  std::deque<std::string> FOut;
   size_t FWritten = 0;  // of FOut's first frame
   size_t FQueued = 0;   // bytes in FOut
   TIoStatus FReadWants = TIoStatus::WantRead, FWriteWants = TIoStatus::WantWrite;
