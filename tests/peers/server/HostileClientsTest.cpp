@@ -158,11 +158,18 @@ int OpenDescriptors(pid_t pid) {
   return count;
 }
 
+uint16_t ProgramPort(const DomainProgram& program) {
+  const std::string prefix = "WSNADDR=//127.0.0.1:";
+  EXPECT_EQ(program.FirstLine().rfind(prefix, 0), 0u) << program.FirstLine();
+  return program.FirstLine().rfind(prefix, 0) == 0
+             ? static_cast<uint16_t>(std::stoi(program.FirstLine().substr(prefix.size())))
+             : 0;
+}
+
 TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree) {
   DomainProgram program("/dev/null", kPassword, 40);
-  const std::string prefix = "WSNADDR=//127.0.0.1:";
-  ASSERT_EQ(program.FirstLine().rfind(prefix, 0), 0u) << program.FirstLine();
-  const uint16_t port = static_cast<uint16_t>(std::stoi(program.FirstLine().substr(prefix.size())));
+  const uint16_t port = ProgramPort(program);
+  ASSERT_NE(port, 0);
 
   std::vector<std::unique_ptr<TClient>> idle;
   for (int i = 0; i < 60; ++i) idle.push_back(std::make_unique<TClient>(port));
@@ -185,6 +192,33 @@ TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_LE(held, 10) << "finished connections are reaped";
   EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST(HostileClients, OutOfMemoryEndsTheConnectionThatAskedNotTheServer) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit a limited address space";
+#endif
+  DomainProgram program("/dev/null", kPassword, 0, rlim_t{256} << 20);
+  const uint16_t port = ProgramPort(program);
+  ASSERT_NE(port, 0);
+  // Logged-in clients that each send most of a 16 MiB frame: together more
+  // than the server's address space holds.
+  const std::string part(1u << 20, 'x');
+  std::vector<std::unique_ptr<TClient>> greedy;
+  bool dropped = false;
+  for (int client = 0; client < 20 && !dropped; ++client) {
+    greedy.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(DomainLogin(*greedy.back()), 0);
+    bool sending = greedy.back()->Send(std::string("\x00\xff\xff\xff", 4));
+    for (int i = 0; i < 15 && sending; ++i) sending = greedy.back()->Send(part);
+    dropped = !sending || greedy.back()->ClosedByServer(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(dropped) << "the address space held every frame";
+  TClient good(port);
+  EXPECT_EQ(DomainLogin(good), 0);
+  EXPECT_EQ(ReplyErrno(good.Ask(tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame())), 0);
+  greedy.clear();
+  EXPECT_EQ(program.Stop(), 0) << "the server lives on";
 }
 
 // Both servers behind one face for the cases they share.

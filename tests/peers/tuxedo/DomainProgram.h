@@ -16,8 +16,10 @@
 // The tuxdomaind program, started with its quote file and password setting.
 class DomainProgram {
  public:
-  // descriptors: the child's limit of open files (0: as this process).
-  DomainProgram(const std::string& quoteFile, const std::string& password, rlim_t descriptors = 0) {
+  // descriptors, addressSpace: the child's limits of open files and of
+  // address space in bytes (0: as this process).
+  DomainProgram(const std::string& quoteFile, const std::string& password, rlim_t descriptors = 0,
+                rlim_t addressSpace = 0) {
     // Everything the child needs is made before the fork.
     const std::string program = GetHostExeFolder() + "tuxdomaind";
     const std::string setting = "TUXEDO_PASS=" + password;
@@ -29,8 +31,9 @@ class DomainProgram {
     if (::pipe(out) != 0) return;
     FPid = ::fork();
     if (FPid == 0) {
-      const rlimit limit{descriptors, descriptors};
-      if (descriptors > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+      const rlimit files{descriptors, descriptors}, memory{addressSpace, addressSpace};
+      if (descriptors > 0 && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
+      if (addressSpace > 0 && ::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(126);
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
