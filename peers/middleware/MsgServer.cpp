@@ -45,6 +45,13 @@ bool Matches(const TSubscription& subscription, const TPushMessage& message) {
   return true;
 }
 
+// Texts, filter names and values of one subscription as it came.
+size_t SubscriptionBytes(const TSubscription& subscription) {
+  size_t bytes = subscription.Topic.size();
+  for (const auto& [name, value] : subscription.Filter) bytes += name.size() + value.size();
+  return bytes;
+}
+
 }  // namespace
 
 struct TMsgServer::Impl {
@@ -57,28 +64,20 @@ struct TMsgServer::Impl {
   int32_t NextIndex = 1;
   std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0};
 
+  class TSession;
   // Last: its sessions use the state above until it stops.
   std::unique_ptr<kxserver::TServer> Server;
 };
 
-namespace {
-
-// Texts, filter names and values of one subscription as it came.
-size_t SubscriptionBytes(const TSubscription& subscription) {
-  size_t bytes = subscription.Topic.size();
-  for (const auto& [name, value] : subscription.Filter) bytes += name.size() + value.size();
-  return bytes;
-}
-
-class TMessageSession final : public kxserver::TSession {
+class TMsgServer::Impl::TSession final : public kxserver::TSession {
  public:
-  TMessageSession(TMsgServer::Impl& server, kxserver::TConnectionId id) : FServer(server), FId(id) {}
-  ~TMessageSession() override {
+  TSession(Impl& server, kxserver::TConnectionId id) : FServer(server), FId(id) {}
+  ~TSession() override {
     std::lock_guard<std::mutex> guard(FServer.Lock);
     FServer.Subscribers.erase(FId);
   }
-  TMessageSession(const TMessageSession&) = delete;
-  TMessageSession& operator=(const TMessageSession&) = delete;
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
 
   void OnFrame(kxserver::TConnection& connection, const std::string& payload) override {
     tuxwire::TReader reader(payload);
@@ -168,20 +167,18 @@ class TMessageSession final : public kxserver::TSession {
     connection.Send(tuxwire::TWriter().U8(mcwire::kUnsubscribeReply).U32(request).I32(code).Frame());
   }
 
-  TMsgServer::Impl& FServer;
+  Impl& FServer;
   const kxserver::TConnectionId FId;
   bool FLoggedIn = false;
   std::string FChallenge;
 };
-
-}  // namespace
 
 TMsgServer::TMsgServer(std::string accessPassword, const TMsgServerSettings& settings) : FImpl(std::make_unique<Impl>()) {
   FImpl->Settings = settings;
   FImpl->Password = std::move(accessPassword);
   FImpl->Server = std::make_unique<kxserver::TServer>(
       "message server", settings.Connections, [impl = FImpl.get()](kxserver::TConnectionId id) {
-        return std::make_unique<TMessageSession>(*impl, id);
+        return std::make_unique<Impl::TSession>(*impl, id);
       });
 }
 

@@ -46,10 +46,11 @@ class TMsgServer {
   TMsgServer(const TMsgServer&) = delete;
   TMsgServer& operator=(const TMsgServer&) = delete;
 
-  // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its
-  // own (kxserver::TServer); the bound port. Raises Exception when it cannot bind or already runs.
+  // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its
+  // own (kxserver::TServer); the bound port. Raises Exception when it cannot
+  // bind or already runs.
   uint16_t Start(uint16_t port = 0);
-  // Closes the listener and every session and joins the threads.
+  // Closes the listener and every session and joins the thread.
   void Stop();
   uint16_t Port() const;
   // What the client's server list holds: "127.0.0.1:<port>".
@@ -70,9 +71,8 @@ class TMsgServer {
   int SubscriptionCount() const;
   int SubscribeRequestCount() const;
 
- struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> FImpl;
 };
 

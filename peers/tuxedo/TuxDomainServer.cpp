@@ -65,15 +65,14 @@ struct TDomainServer::Impl {
   TReplyFields CallService(const std::string& service, const std::string& data);
   TReplyFields QuoteBatch(const std::string& request);
 
+  class TSession;
   // Last: its sessions use the state above until it stops.
   std::unique_ptr<kxserver::TServer> Server;
 };
 
-namespace {
-
-class TDomainSession final : public kxserver::TSession {
+class TDomainServer::Impl::TSession final : public kxserver::TSession {
  public:
-  explicit TDomainSession(TDomainServer::Impl& server) : FServer(server) {}
+  explicit TSession(Impl& server) : FServer(server) {}
 
   void OnFrame(kxserver::TConnection& connection, const std::string& payload) override {
     const bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
@@ -89,11 +88,9 @@ class TDomainSession final : public kxserver::TSession {
   }
 
  private:
-  TDomainServer::Impl& FServer;
-  TDomainServer::Impl::TLogin FLogin;
+  Impl& FServer;
+  Impl::TLogin FLogin;
 };
-
-}  // namespace
 
 TReplyFields TDomainServer::Impl::Login(const std::string& userName, const std::string& clientName,
                                         const std::string& proof, TLogin& login, uint8_t replyKind) {
@@ -224,7 +221,7 @@ TDomainServer::TDomainServer(std::string appPassword, const kxserver::TLimits& l
   FImpl->Password = std::move(appPassword);
   FImpl->Server = std::make_unique<kxserver::TServer>(
       "domain server", limits, [impl = FImpl.get()](kxserver::TConnectionId) {
-        return std::make_unique<TDomainSession>(*impl);
+        return std::make_unique<Impl::TSession>(*impl);
       });
 }
 

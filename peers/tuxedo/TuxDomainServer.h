@@ -48,8 +48,8 @@ class TDomainServer {
   TDomainServer& operator=(const TDomainServer&) = delete;
 
   // Binds 127.0.0.1:port (0 picks a free port) and starts serving on a
-  // thread of its own (kxserver::TServer). Returns the bound port. Raises Exception when the
-  // port cannot be bound or the server already runs.
+  // thread of its own (kxserver::TServer). Returns the bound port. Raises
+  // Exception when the port cannot be bound or the server already runs.
   uint16_t Start(uint16_t port = 0);
   // Closes the listener and every client connection, and joins the thread.
   void Stop();
@@ -76,9 +76,8 @@ class TDomainServer {
   // User and client name of the last accepted login, as tpinit gave them.
   std::pair<std::string, std::string> LastLogin() const;
 
- struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> FImpl;
 };
 

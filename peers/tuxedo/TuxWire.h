@@ -1,6 +1,7 @@
 // Wire format between the workstation client and the domain server, whose
 // framing, field coding and challenge login the message server's format
-// (McWire.h) shares. A frame is a 32-bit big-endian payload length followed by the payload.
+// (McWire.h) shares. A frame is a 32-bit big-endian payload length followed
+// by the payload.
 // Request payload: kind byte, then fields; reply payload: kind | 0x80 (or
 // kError for a request the server could not read), tperrno, urcode, data.
 // Integers are 32-bit big-endian; a text is its 32-bit length and its bytes.
