@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "peers/tls/CertMaker.h"
@@ -43,7 +43,7 @@ class TlsTest : public ::testing::Test {
     FOwnCaFile = FFolder + "own.pem";
     FOwn.WriteCertificate(FOwnCaFile);
   }
-  void TearDown() override { std::system(("rm -rf " + FFolder).c_str()); }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
 
   // A client PKCS#12 file: a certificate of issuer, trusting trusted.
   std::string ClientFile(const TCertAuthority& issuer, const TCertAuthority& trusted,
@@ -170,6 +170,18 @@ TEST_F(TlsTest, HandshakeRefusesCertificatesThatDoNotVerify) {
     EXPECT_EQ(0, server.Handshakes());
     EXPECT_EQ(0u, server.BytesReceived());
   }
+}
+
+TEST_F(TlsTest, ServerRefusesAPlainClient) {
+  TTlsTestServer server(ServerContext(FOwn, {"127.0.0.1"}), Echo);
+  const int fd = Connect(server.Port());
+  const std::string hello("\0\0\0\1\1", 5);  // a frame of the plain protocol
+  ASSERT_EQ(static_cast<ssize_t>(hello.size()), ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL));
+  ASSERT_TRUE(server.WaitEnded(1));
+  ::close(fd);
+  ASSERT_EQ(1u, server.Failures().size());
+  EXPECT_EQ(0u, server.Failures()[0].find("TLS handshake failed: ")) << server.Failures()[0];
+  EXPECT_EQ(0u, server.BytesReceived());
 }
 
 }  // namespace
