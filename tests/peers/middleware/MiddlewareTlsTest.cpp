@@ -28,8 +28,9 @@ using kxtls::TCertUse;
 
 constexpr const char* kPassword = "mc-tls-password";
 
-// The message server's side of the login and of subscriptions, each
-// subscription answered at once with one push of the body "pushed".
+// The message server's side of the login and of subscriptions: the n-th
+// subscription gets the index n, and every later one comes with a push of
+// the body "pushed" to the first (by then the client knows its index).
 class TMcSide {
  public:
   std::string Answer(std::string& received) {
@@ -52,10 +53,9 @@ class TMcSide {
         out += tuxwire::TWriter().U8(mcwire::kLoginReply).I32(proven ? mcwire::kOk : mcwire::kErrLogin).Frame();
       } else if (kind == mcwire::kSubscribe) {
         const uint32_t request = frame.U32();
-        frame.Str();
-        const std::string topic = frame.Str();
-        out += tuxwire::TWriter().U8(mcwire::kSubscribeReply).U32(request).I32(1).Frame();
-        out += tuxwire::TWriter().U8(mcwire::kPush).I32(1).Str(topic).Str("").Str("pushed").Frame();
+        out += tuxwire::TWriter().U8(mcwire::kSubscribeReply).U32(request).I32(++FSubscriptions).Frame();
+        if (FSubscriptions > 1)
+          out += tuxwire::TWriter().U8(mcwire::kPush).I32(1).Str("t").Str("").Str("pushed").Frame();
       }
     }
     return out;
@@ -63,7 +63,8 @@ class TMcSide {
   std::atomic<int> Logins{0};
 
  private:
-  std::string FChallenge;  // the server thread's only
+  std::string FChallenge;  // the server thread's only, like the count
+  int32_t FSubscriptions = 0;
 };
 
 class TPushes : public TInterfacedObject<ISubscribeCallback> {
@@ -200,8 +201,9 @@ TEST_F(MiddlewareTlsTest, LoginSubscriptionAndPushesPassTheChannel) {
   TIntf<CSubscribeInterface> subscriber(connection->CreateSubscriber(pushes.Get(), "s", 5000, 256, 512));
   ASSERT_TRUE(subscriber);
   TIntf<ISubscribeParam> param(NewSubscribeParam());
-  param->SetTopic("fund.jy.realdeal");
+  param->SetTopic("t");
   EXPECT_EQ(1, subscriber->AddSubscription(param.Get(), 5000, 0, 0));
+  EXPECT_EQ(2, subscriber->AddSubscription(param.Get(), 5000, 0, 0));
   EXPECT_EQ("pushed", pushes->Wait());
   connection->CloseConnection();
   ASSERT_TRUE(server.WaitEnded(2));
