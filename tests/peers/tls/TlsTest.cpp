@@ -152,10 +152,14 @@ TEST_F(TlsTest, HandshakeRefusesCertificatesThatDoNotVerify) {
       channel.Handshake(5000);
       EXPECT_EQ(nullptr, c.ClientFailure) << "handshake completed";
       // A refused client certificate: with TLS 1.3 the client learns it
-      // after its own handshake, at its first read.
-      channel.WriteAll("data", 4, 5000);
-      char reply[4];
-      EXPECT_THROW(channel.ReadAll(reply, sizeof reply, 5000), Exception);
+      // after its own handshake, as an alert or a reset of the connection.
+      EXPECT_THROW(
+          {
+            channel.WriteAll("data", 4, 5000);
+            char reply[4];
+            channel.ReadAll(reply, sizeof reply, 5000);
+          },
+          Exception);
     } catch (const Exception& e) {
       ASSERT_NE(nullptr, c.ClientFailure) << e.Message();
       EXPECT_NE(std::string::npos, e.Message().find(c.ClientFailure)) << e.Message();
