@@ -17,7 +17,7 @@ class TTlsContext {
   // opened with password; it trusts only the CA certificates that the same
   // file carries, so the server's certificate must be signed by one of them.
   // Raises Exception naming the file when it is missing or unreadable, the
-  // password is wrong, the key, the certificate or any CA certificate is
+  // password is wrong, the key, the certificate or a CA certificate is
   // missing, or the certificate is expired or not yet valid.
   static TTlsContext Client(const std::string& pkcs12File, const std::string& password);
 
