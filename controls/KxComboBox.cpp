@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/Gb2312Blocks.h"
+#include "controls/KxValidation.h"
 #include "controls/Kxutils.h"
 #include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
@@ -62,36 +63,21 @@ TCustomKxComboBox::~TCustomKxComboBox() = default;
 
 // --- Validation -----------------------------------------------------------------
 
+TValidatedValue TCustomKxComboBox::Validation() {
+  return {*this, ZEditMode, OnValidate, ShowValidCount, SavedText, FValueValid, ValidateCount};
+}
+
 bool TCustomKxComboBox::CheckInput() {
-  bool valid = true;
-  if (Text() != SavedText) {
-    if (OnValidate) {
-      ++ValidateCount;
-      OnValidate(this, valid);
-      if (ShowValidCount) Invalidate();
-    }
-    if (valid) {
-      SavedText = Text();
-    } else {
-      if (ZEditMode != TKxEditMode::emNormal) ResetInput();
-      if (CanFocus()) FocusQuietly(this);
-    }
-  }
-  FValueValid = valid;
-  return valid;
+  return ValidateValue(Validation(), Text() != SavedText, nullptr, [this] { ResetInput(); });
 }
 
 void TCustomKxComboBox::ResetInput() {
-  if (ZEditMode == TKxEditMode::emNormal) {
+  ForgetValidation(Validation(), [this] {
     if (HasEdit())
       SetText(SavedText);
     else
       SelectWholeText(SavedText);
-  } else {
-    // No item is CR LF: the next check runs whatever is chosen.
-    SavedText = "\r\n";
-  }
-  FValueValid = false;
+  });
 }
 
 void TCustomKxComboBox::Clear() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "controls/KxValidation.h"
 #include "controls/Kxutils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -16,7 +17,6 @@ constexpr TColor kPanelColor = RGBColor(192, 220, 192);  // pale green
 constexpr TColor kPanelFontColor = RGBColor(128, 0, 0);
 
 // No single-line text equals it, so the next check always runs.
-const char* const kNeverSaved = "\r\n";
 
 bool HasSign(const std::string& text) { return text.find_first_of("+-") != std::string::npos; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
@@ -237,12 +237,12 @@ bool TCustomKxEdit::TextChangedSinceCheck() const {
   return ValueOrSentinel(Text(), -1e308L) != ValueOrSentinel(SavedText, -2e308L);
 }
 
+TValidatedValue TCustomKxEdit::Validation() {
+  return {*this, FZEditMode, OnValidate, ShowValidCount, SavedText, ValueValid, ValidateCount};
+}
+
 void TCustomKxEdit::ResetInput() {
-  if (FZEditMode == TKxEditMode::emNormal)
-    SetText(SavedText);
-  else
-    SavedText = kNeverSaved;
-  ValueValid = false;
+  ForgetValidation(Validation(), [this] { SetText(SavedText); });
 }
 
 void TCustomKxEdit::Clear() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/KxValidation.h"
 #include "controls/KxchkcmCondition.h"
 #include "controls/Kxutils.h"
 #include "controls/PYIndexUnit2.h"
@@ -552,27 +553,15 @@ void Tkxcheckcombo::HandleExit(TMessage& message) {
   Invalidate();
 }
 
-bool Tkxcheckcombo::CheckInput() {
-  bool valid = true;
-  if (Text() != SavedText && OnValidate) {
-    ++ValidateCount;
-    OnValidate(this, valid);
-    if (ShowValidCount) Repaint();
-  }
-  if (valid) {
-    SavedText = Text();
-  } else {
-    ResetInput();
-    if (CanFocus()) FocusQuietly(this);
-  }
-  ValueValid = valid;
-  return valid;
+TValidatedValue Tkxcheckcombo::Validation() {
+  return {*this, FZEditMode, OnValidate, ShowValidCount, SavedText, ValueValid, ValidateCount};
 }
 
-void Tkxcheckcombo::ResetInput() {
-  if (EntryMode()) SavedText = "\r\n";
-  ValueValid = false;
+bool Tkxcheckcombo::CheckInput() {
+  return ValidateValue(Validation(), Text() != SavedText, nullptr, [this] { ResetInput(); });
 }
+
+void Tkxcheckcombo::ResetInput() { ForgetValidation(Validation(), nullptr); }
 
 // --- Mouse and messages -----------------------------------------------------------------
 

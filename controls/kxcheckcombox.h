@@ -114,6 +114,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   void DoExit() override;
 
  private:
+  TValidatedValue Validation();
   bool ItemChosen(int index) const;
   bool ListVisible() const;
   bool EntryMode() const;

@@ -266,6 +266,33 @@ TEST_F(KxComboForm, RefusedValueIsCheckedAgainInKxMode) {
   EXPECT_EQ("600000|浦发银行", combo.SavedText);
 }
 
+// A refusal forgets the last valid value outside emNormal, so going back to
+// it is validated again; emNormal keeps it for Esc.
+TEST_F(KxComboForm, ARefusalForgetsTheLastValidValueOutsideNormalMode) {
+  const struct {
+    TKxEditMode mode;
+    int calls;  // OnValidate calls when the valid item is back
+  } cases[] = {{TKxEditMode::emKX, 3}, {TKxEditMode::emValidFrame, 3}, {TKxEditMode::emNormal, 2}};
+  for (const auto& c : cases) {
+    auto combo = std::make_unique<TTestCombo>(Form.get());
+    combo->SetParent(Form.get());
+    for (const auto& item : kStocks) combo->Items().Add(item);
+    combo->ZEditMode = c.mode;
+    int calls = 0;
+    combo->OnValidate = [&](TObject*, bool& valid) {
+      ++calls;
+      valid = combo->ItemIndex() != 1;
+    };
+    combo->SetItemIndex(0);
+    ASSERT_TRUE(combo->CheckInput());
+    combo->SetItemIndex(1);
+    EXPECT_FALSE(combo->CheckInput());
+    combo->SetItemIndex(0);
+    EXPECT_TRUE(combo->CheckInput());
+    EXPECT_EQ(c.calls, calls) << static_cast<int>(c.mode);
+  }
+}
+
 TEST_F(KxComboForm, EnteringValidatesTheControlsInFront) {
   bool firstValid = false;
   Combos[0]->OnValidate = [&](TObject*, bool& valid) { valid = firstValid; };
