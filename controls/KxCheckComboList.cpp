@@ -53,6 +53,11 @@ int TPopupGrid::MarkedItemsText(std::string& text) {
   return count;
 }
 
+void TPopupGrid::ItemsChanged() {
+  TCheckListBox::ItemsChanged();
+  if (!HasState(TComponentStateFlag::csDestroying)) FCombo->FollowItemCodes();
+}
+
 void TPopupGrid::CreateParams(TCreateParams& params) {
   TCheckListBox::CreateParams(params);
   params.ClassStyle = CS_SAVEBITS;

@@ -159,12 +159,13 @@ void Tkxcheckcombo::Clear() {
 void Tkxcheckcombo::Loaded() {
   TCustomEdit::Loaded();
   SetText("");
-  for (int i = 0; i < FPopupGrid->Count(); ++i) {
+  FollowItemCodes();
+}
+
+void Tkxcheckcombo::FollowItemCodes() {
+  for (int i = 0; i < FPopupGrid->Count() && CommaSeparated != 1; ++i) {
     const std::string& item = FPopupGrid->Items().Strings(i);
-    if (item.substr(0, item.find(FMaskChar)).size() > 1) {
-      CommaSeparated = 1;
-      break;
-    }
+    if (item.substr(0, item.find(FMaskChar)).size() > 1) CommaSeparated = 1;
   }
 }
 

@@ -30,8 +30,10 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Kept with the control; nothing acts on it.
   int DropDownWidth = 0;
   TNotifyEvent OnDropDown;
-  // 0: single-character codes; 1: comma-separated codes. Set to 1 by
-  // Loaded when an item's code is longer than one character.
+  // 0: single-character codes; 1: comma-separated codes. Set to 1 as soon
+  // as an item's code is longer than one character, whether the items come
+  // from a form resource or from code, so that no mark is a substring of
+  // another.
   int CommaSeparated = 0;
   // The text at the last successful validation.
   std::string SavedText;
@@ -86,6 +88,9 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int IndexOfValue(const std::string& code) const;
   // Every mark from the text, by the rule of the text mode.
   void SyncChecksFromText();
+  // Comma mode when an item's text before its first FMaskChar is longer
+  // than one character; run by Loaded and whenever the items change.
+  void FollowItemCodes();
   // Marks from the text, then the text from the marks.
   void Update() override;
   // Empties the text and every mark.

@@ -65,6 +65,21 @@ TEST_F(CheckComboForm, TwoCharacterCodesSwitchToCommaModeAndJoinInListOrder) {
   EXPECT_EQ(combo->Text(), "01,12");
 }
 
+// Marks must never become substrings of one another: built in code, with
+// no form resource read, the combo still separates codes longer than one.
+TEST_F(CheckComboForm, CodesLongerThanOneCharacterAreSeparatedAlsoWhenCreatedInCode) {
+  for (const char* item : {"01|A", "10|B", "11|C"}) combo->Items().Add(item);
+  EXPECT_EQ(combo->CommaSeparated, 1);
+  ShowFocused();
+  combo->DropDown();
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5});
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 16 + 5});
+  EXPECT_EQ(combo->Text(), "01,10");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false}));
+  combo->CloseUp();
+  EXPECT_EQ(combo->Text(), "01,10");
+}
+
 TEST_F(CheckComboForm, SingleCharacterCodesTakeEachCodeOnceAndSortOnExit) {
   Load({"A|甲", "B|乙", "C|丙"});
   EXPECT_EQ(combo->CommaSeparated, 0);
