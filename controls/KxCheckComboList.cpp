@@ -108,7 +108,7 @@ void TPopupGrid::Dispatch(TMessage& message) {
     }
     case WM_LBUTTONUP:
       TCheckListBox::Dispatch(message);
-      FCombo->SetText(MarkedValuesText());
+      FCombo->TextFromMarks();
       FCombo->SetSelStart(static_cast<int>(FCombo->Text().size()));
       return;
     default:

@@ -101,6 +101,8 @@ void Tkxcheckcombo::SetZEditMode(TKxEditMode mode) {
 void Tkxcheckcombo::SetReadOnly(bool value) {
   if (value == FReadOnly) return;
   FReadOnly = value;
+  // The edit box itself refuses typing, deleting, cutting and pasting.
+  TCustomEdit::ReadOnly = value;
   SetColor(value ? clBtnFace : SavedColor);
 }
 
@@ -145,9 +147,13 @@ int Tkxcheckcombo::MarkedCount() const {
   return count;
 }
 
+void Tkxcheckcombo::TextFromMarks() {
+  if (!FReadOnly) SetText(FPopupGrid->MarkedValuesText());
+}
+
 void Tkxcheckcombo::Update() {
   SyncChecksFromText();
-  SetText(FPopupGrid->MarkedValuesText());
+  TextFromMarks();
 }
 
 void Tkxcheckcombo::Clear() {
@@ -263,7 +269,7 @@ void Tkxcheckcombo::LayoutButton() {
 
 void Tkxcheckcombo::ToggleAll(bool marked) {
   for (int i = 0; i < FPopupGrid->Count(); ++i) FPopupGrid->SetChecked(i, marked);
-  SetText(FPopupGrid->MarkedValuesText());
+  TextFromMarks();
 }
 
 // Deletes the selection, or else the character after (forward) or before
@@ -331,7 +337,7 @@ void Tkxcheckcombo::KeyDown(WORD& key, TShiftState shift) {
     case 'F':
       if (ctrl) {
         key = 0;
-        ShowFilterDialog();
+        if (!FReadOnly) ShowFilterDialog();
       }
       return;
     case 'L':
@@ -401,7 +407,7 @@ void Tkxcheckcombo::KeyPress(char& key) {
       SelectAll();
     } else if (EntryMode()) {
       SyncChecksFromText();
-      SetText(FPopupGrid->MarkedValuesText());
+      TextFromMarks();
       SelectNextTabControl(this, this, true, true);
     }
     return;
@@ -432,7 +438,7 @@ void Tkxcheckcombo::KeyPress(char& key) {
       const int index = FPopupGrid->ItemIndex();
       if (!ListVisible() || index < 0) return;
       CheckItem(index, !FPopupGrid->Checked(index));
-      SetText(FPopupGrid->MarkedValuesText());
+      TextFromMarks();
       SetSelStart(static_cast<int>(Text().size()));
       return;
     }
@@ -544,7 +550,7 @@ void Tkxcheckcombo::DoExit() {
 
 void Tkxcheckcombo::HandleExit(TMessage& message) {
   try {
-    SetText(FPopupGrid->MarkedValuesText());
+    TextFromMarks();
   } catch (...) {
     SelectAll();
     FocusQuietly(this);

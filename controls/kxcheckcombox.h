@@ -76,7 +76,8 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Switching to emNormal takes the text as the saved one.
   void SetZEditMode(TKxEditMode mode);
   bool ReadOnly() const { return FReadOnly; }
-  // No changes by the user; the control turns button-face grey meanwhile.
+  // No changes by the user: no key, click or the filter dialog changes the
+  // text or the marks; the control turns button-face grey meanwhile.
   void SetReadOnly(bool value);
 
   // Field ValueTextIndex of item index.
@@ -91,6 +92,9 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Comma mode when an item's text before its first FMaskChar is longer
   // than one character; run by Loaded and whenever the items change.
   void FollowItemCodes();
+  // The text := the codes of the marked items in list order; a read-only
+  // combo keeps the text the program gave it.
+  void TextFromMarks();
   // Marks from the text, then the text from the marks.
   void Update() override;
   // Empties the text and every mark.

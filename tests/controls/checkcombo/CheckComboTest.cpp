@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/KxchkcmCondition.h"
 #include "controls/kxcheckcombox.h"
 #include "platform/vcl/TestDriver.h"
 
@@ -281,6 +283,43 @@ TEST_F(CheckComboForm, ReadOnlyRefusesKeysAndGreysTheControl) {
   EXPECT_EQ(combo->Text(), "");
   combo->SetReadOnly(false);
   EXPECT_EQ(combo->Color(), normal);
+}
+
+// Read-only: no key, click or dialog of the user changes the text or the
+// marks, not even into list order.
+TEST_F(CheckComboForm, ReadOnlyRefusesEveryPathThatChangesTheText) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::function<void()> act;
+  } cases[] = {
+      {"Delete at the start", "01,05", [&] { combo->SetSelStart(0), driver.PressKeys("Delete"); }},
+      {"Ctrl+F, 05 marked, OK", "01",
+       [&] {
+         driver.AnswerModal([&](TCustomForm& shown) {
+           auto& dialog = dynamic_cast<TfrmChkcmCondition&>(shown);
+           driver.ClickWindow(*dialog.chkListItems, POINT{5, 12 + 5});
+           dialog.kxBtnOk->Click();
+         });
+         driver.PressKeys("Ctrl+F");
+       }},
+      {"Ctrl+L", "05,01", [&] { driver.PressKeys("Ctrl+L"); }},
+      {"Enter with the list open", "05,01", [&] { combo->DropDown(), driver.PressKeys("Enter"); }},
+      {"click into the list", "05,01",
+       [&] { combo->DropDown(), driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5}); }},
+      {"paste", "01", [&] { SetClipboardText(",05"), combo->SelectAll(), combo->Perform(WM_PASTE); }},
+  };
+  Load({"01|甲", "05|乙"});
+  combo->SetReadOnly(true);
+  ShowFocused();
+  for (const auto& c : cases) {
+    combo->SetText(c.text);
+    c.act();
+    EXPECT_EQ(combo->Text(), c.text) << c.name;
+    combo->CloseUp();
+    EXPECT_EQ(combo->Text(), c.text) << c.name;
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, std::string(c.text).find("05") != std::string::npos})) << c.name;
+  }
 }
 
 TEST_F(CheckComboForm, ARefusedValueIsCheckedAgainAndKeepsTheFocus) {
