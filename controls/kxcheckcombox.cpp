@@ -45,6 +45,8 @@ std::string TextAfterLastComma(const std::string& text) {
   return comma == std::string::npos ? text : text.substr(comma + 1);
 }
 
+bool IsGbkTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
+
 bool IsCodeKey(char key) {
   return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
 }
@@ -400,6 +402,13 @@ void Tkxcheckcombo::TypeCode(char& key) {
 }
 
 void Tkxcheckcombo::KeyPress(char& key) {
+  // The second byte of the full-width character taken as ",".
+  const bool trailOfFullWidth = FFullWidthLead && IsGbkTrailByte(static_cast<unsigned char>(key));
+  FFullWidthLead = false;
+  if (trailOfFullWidth) {
+    key = 0;
+    return;
+  }
   if (key == kEnter) {
     key = 0;
     if (ListVisible()) {
@@ -416,7 +425,10 @@ void Tkxcheckcombo::KeyPress(char& key) {
     key = 0;
     return;
   }
-  if (static_cast<unsigned char>(key) == 0xA3) key = ',';
+  if (static_cast<unsigned char>(key) == 0xA3) {
+    key = ',';
+    FFullWidthLead = true;
+  }
   switch (key) {
     case kBackspace:
       DeleteAtCaret(false);

@@ -150,4 +150,6 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int FMaxDropDownWidth = 300;
   TKxEditMode FZEditMode = TKxEditMode::emKX;
   bool FReadOnly = false;
+  // A full-width character's lead byte was taken as ","; its trail byte goes too.
+  bool FFullWidthLead = false;
 };

@@ -135,6 +135,22 @@ TEST_F(CheckComboForm, FullWidthCommaLeadByteIsTakenAsComma) {
   EXPECT_EQ(combo->Text(), "05,");
 }
 
+// The whole double-byte character is one ",": its trail byte never stays.
+TEST_F(CheckComboForm, FullWidthCommaIsConsumedWhole) {
+  const struct {
+    const char* typed;
+    const char* expected;
+  } cases[] = {{"，A", "05,A"}, {"，1", "05,1"}, {"，，", "05,"}};
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  for (const auto& c : cases) {
+    combo->SetText("05");
+    combo->SetSelStart(2);
+    driver.TypeText(c.typed);
+    EXPECT_EQ(combo->Text(), c.expected) << c.typed;
+  }
+}
+
 TEST_F(CheckComboForm, CtrlAAndCtrlDActOnlyWithTheListOpen) {
   Load({"01|甲", "05|乙", "12|丙"});
   ShowFocused();
