@@ -266,8 +266,10 @@ bool TCustomKxEdit::FilterNumericKey(char& key) {
   const std::string selected = SelText();
   const bool atStart = SelStart() == 0;
   if (key == '.' && text.find('.') != std::string::npos) return false;
-  // Nothing goes in front of a sign.
-  if (!IsSign(key) && HasSign(text) && atStart && !HasSign(selected)) return false;
+  // Nothing is typed in front of a sign; control keys (Enter, Esc,
+  // Backspace, the clipboard chords) are no typing.
+  const bool control = static_cast<unsigned char>(key) < 0x20;
+  if (!control && !IsSign(key) && HasSign(text) && atStart && !HasSign(selected)) return false;
   if (IsSign(key) && (!atStart || (HasSign(text) && !HasSign(selected)))) return false;
   const bool allowed = key == VK_BACK || key == kEnter || key == kEsc || IsSign(key) || key == '.' ||
                        IsDigit(key) || key == kCtrlC || key == kCtrlV || key == kCtrlX ||
