@@ -535,9 +535,14 @@ void Tkxcheckcombo::Change() {
       EnforceCheckCount();
     }
   } catch (...) {
-    if (Trim(Text()).empty()) FDescriptionLabel->Hide();
+    FinishChange();
     throw;
   }
+  FinishChange();
+}
+
+// The last step of the change handling, also after an error in it.
+void Tkxcheckcombo::FinishChange() {
   if (Trim(Text()).empty()) FDescriptionLabel->Hide();
   TCustomEdit::Change();
 }

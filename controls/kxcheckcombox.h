@@ -137,6 +137,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   void ChineseTypeAhead();
   void ShowDescription(const std::string& separator);
   void EnforceCheckCount();
+  void FinishChange();
   bool ValidatePredecessors();
   void SetEditRect();
   void LayoutButton();

@@ -245,6 +245,17 @@ TEST_F(CheckComboForm, MoreMarksThanAllowedBringBackThePreviousText) {
   EXPECT_EQ(combo->PreviousText, "01,02,03");
 }
 
+// OnChange is raised also when the change handling fails; the error goes on.
+TEST_F(CheckComboForm, AnErrorInTheChangeHandlingStillRaisesOnChange) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  int changes = 0;
+  combo->OnChange = [&](TObject*) { ++changes; };
+  combo->OnDropDown = [](TObject*) { throw Exception("refused"); };
+  EXPECT_THROW(combo->SetText("甲"), Exception);  // the name opens the list
+  EXPECT_EQ(changes, 1);
+}
+
 TEST_F(CheckComboForm, OneChosenItemIsDescribedWhileTheFocusIsElsewhere) {
   Load({"01|甲", "05|乙"});
   ShowFocused();
