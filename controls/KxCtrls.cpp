@@ -16,8 +16,6 @@ constexpr TColor RGBColor(int red, int green, int blue) { return red | (green <<
 constexpr TColor kPanelColor = RGBColor(192, 220, 192);  // pale green
 constexpr TColor kPanelFontColor = RGBColor(128, 0, 0);
 
-// No single-line text equals it, so the next check always runs.
-
 bool HasSign(const std::string& text) { return text.find_first_of("+-") != std::string::npos; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
