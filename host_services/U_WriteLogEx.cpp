@@ -138,10 +138,11 @@ class TWriteLogThread {
 
   void Add(TLogMessage& message) {
     CheckSize();
-    const int64_t day = LogFiles::DayNumber(message.Time);
+    // The file is that of the day of writing, whenever the line was logged.
+    const int64_t day = LogFiles::DayNumber(ProcessClock().LocalMillis());
     if (day != FDay) {
-      // Lines of the day before go to that day's file (should that fail,
-      // they are kept and go to the new one).
+      // Lines taken before the change of day go to that day's file (should
+      // that fail, they are kept and go to the new one).
       TryFlush();
       SwitchTo(day);
     }
