@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host_services/U_WriteLogEx.h"
+#include "host_services/uHostExe.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -76,10 +77,7 @@ HMODULE LoadedOrLoad(const char* name) {
   return module ? module : LoadLibrary(name);
 }
 
-bool IsMainTradingHost() {
-  const std::string exe = LowerCase(ExtractFileName(GetHostExePath()));
-  return exe == "dudavi.exe" || exe == "zuvk.exe" || exe == "jorvtrader.exe";
-}
+bool IsMainTradingHost() { return HostExeIs({"dudavi", "zuvk", "jorvtrader"}); }
 
 template <typename F>
 F As(FARPROC proc) {

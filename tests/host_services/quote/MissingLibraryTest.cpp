@@ -69,8 +69,8 @@ TEST_F(MissingLibrary, AMissingClientStopsTheLoadOnlyOnTheMainHosts) {
   struct Case {
     const char* exe;
     bool stops;
-  } cases[] = {{"dudavi.exe", true}, {"ZUVK.EXE", true}, {"JorvTrader.exe", true},
-               {"otherhost.exe", false}, {"dudavi", false}};
+  } cases[] = {{"dudavi.exe", true}, {"ZUVK.EXE", true}, {"JorvTrader.exe", true}, {"dudavi", true},
+               {"otherhost.exe", false}, {"dudavi.bin", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exe);
     SetHostExePath(Host.Folder() + c.exe);
