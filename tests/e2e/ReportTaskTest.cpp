@@ -226,6 +226,39 @@ TEST(ReportBatches, AFailingBatchEndsTheStepAfterTheBatchesBeforeIt) {
   EXPECT_EQ(written.Rows.front().front().AsInteger(), 50);
 }
 
+// The opening-auction flag a run starts from is that of the report row of the
+// initial date: rows of another day, flagged or not, are not looked at. A
+// join without the date meets a security's rows in no set order; on SQLite
+// the day before's rows, with the lower l_unentrust_time, come first.
+TEST(Restart, TheOpeningFlagComesFromTheReportRowOfTheInitialDate) {
+  TTaskFixture task(5);
+  const struct {
+    const char* inter_code;
+    const char* day_before;
+    const char* today;  // nullptr: no row yet
+    const char* flag;
+  } cases[] = {
+      {"A", "1", "0", "0"},      // restarted today before the auction was quoted
+      {"B", "1", nullptr, "0"},  // first start of the day
+      {"C", "0", "1", "1"},      // restarted today after the auction was quoted
+  };
+  int code = 830001;
+  for (const auto& c : cases) {
+    task.AddSecurity({c.inter_code, IntToStr(code++), "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+    task.Db().Execute("insert into tcl_pelqvobreportdetail (l_date, vc_inter_code, c_open_quoted_flag, l_unentrust_time)"
+                      " values (?, ?, ?, 0)",
+                      TDbParams{Variant(int32_t{kBusinessDate - 1}), Variant(std::string(c.inter_code)), Variant(std::string(c.day_before))});
+  }
+  for (const auto& c : cases)
+    if (c.today)
+      task.Db().Execute("insert into tcl_pelqvobreportdetail (l_date, vc_inter_code, c_open_quoted_flag, l_unentrust_time)"
+                        " values (?, ?, ?, 40)",
+                        TDbParams{Variant(int32_t{kBusinessDate}), Variant(std::string(c.inter_code)), Variant(std::string(c.today))});
+  ASSERT_EQ(task.Run(100500, 1), 1);  // continuous trading: the opening auction is not sampled
+  for (const auto& c : cases)
+    EXPECT_EQ(task.ReportRow(c.inter_code)["c_open_quoted_flag"].AsString(), c.flag) << c.inter_code;
+}
+
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
   TTaskFixture task(5);
   task.Db().Execute("update topconfigure set vc_key_value = 'abc'", {});
