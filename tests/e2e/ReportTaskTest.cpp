@@ -184,7 +184,7 @@ TEST(FixedRate, NextCycleStartsOneIntervalAfterTheLastOneStarted) {
   } cases[] = {
       {5, 3, {2000, 2000}},  // sleeps the rest of the interval
       {5, 7, {-1, -1}},      // a long cycle is followed at once
-      {0, 0, {-1, -1}},      // interval 0: back to back
+      {0, 0, {1000, 1000}},  // a stored 0 is taken as 1 second
   };
   for (const auto& c : cases) {
     TTaskFixture task(c.interval);
@@ -259,11 +259,22 @@ TEST(Restart, TheOpeningFlagComesFromTheReportRowOfTheInitialDate) {
     EXPECT_EQ(task.ReportRow(c.inter_code)["c_open_quoted_flag"].AsString(), c.flag) << c.inter_code;
 }
 
+// A stored interval below 1 second is taken as 1: no cycle counts a negative
+// or zero interval.
+TEST(CollectInterval, ANegativeStoredIntervalCountsOneSecondACycle) {
+  TTaskFixture task(-5);
+  task.AddSecurity({"A", "830001", "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+  ASSERT_EQ(task.Run(93000, 3), 3);
+  auto a = task.ReportRow("A");
+  EXPECT_EQ(a["l_totaltrade_time"].AsInteger(), 3);
+  EXPECT_EQ(a["l_unentrust_time"].AsInteger(), 3);
+}
+
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
   TTaskFixture task(5);
-  task.Db().Execute("update topconfigure set vc_key_value = 'abc'", {});
+  task.Db().Execute("drop table topconfigure", {});
   EXPECT_EQ(task.Run(93000, 1), 0);
-  EXPECT_TRUE(task.HasNotice(6, "'abc' is not a valid integer value"));
+  EXPECT_TRUE(task.HasNotice(6, "Cannot perform this operation on a closed dataset"));
 }
 
 }  // namespace
