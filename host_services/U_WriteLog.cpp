@@ -322,10 +322,10 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     }
     message.Text = Trim(message.Text);
     // A line is retried in place, so it keeps its order with the lines after it.
-    for (int attempt = 1;; ++attempt) {
+    TLogFile* file = nullptr;
+    for (int attempt = 1; !file; ++attempt) {
       try {
-        Write(message);
-        return;
+        file = &Write(message);
       } catch (const std::exception& e) {
         if (attempt >= kMaxAttempts) {
           if (!message.IsWriteError) ReportFailure(e.what());
@@ -334,21 +334,24 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
         PauseBeforeRetry();
       }
     }
+    // The line is pending from here on: a failing flush is retried as a
+    // flush, never by adding the line again.
+    if (file->Pending.size() >= kFlushThreshold) FlushWithRetries(*file);
   }
 
-  void Write(const TLogMessage& message) {
+  // Adds the line to its file's pending text; nothing is added when it raises.
+  TLogFile& Write(const TLogMessage& message) {
     const std::string key =
         message.SubName.empty() ? Dir + Name : Dir + Name + "_" + message.SubName;
-    const int64_t day = DayNumber(message.Time);
+    // The file is that of the day of writing, whenever the line was logged.
+    const int64_t day = DayNumber(ProcessClock().LocalMillis());
     TLogFile* file = Files.Find(key);
     if (!file) file = Files.Add(NewFile(key, day));
     file->Open();
     CheckSize(*file);
-    // The line goes to the file of the day it was logged on, even when the
-    // writer reaches it after midnight.
     if (file->Day != day) SwitchDay(*file, day);
     AppendLine(file->Pending, message);
-    if (file->Pending.size() >= kFlushThreshold) file->Flush();
+    return *file;
   }
 
   std::unique_ptr<TLogFile> NewFile(const std::string& key, int64_t day) {
@@ -400,18 +403,21 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
   }
 
   void FlushAll() {
-    for (const auto& file : Files.All()) {
-      for (int attempt = 1; !file->Pending.empty(); ++attempt) {
-        try {
-          file->Flush();
-        } catch (const std::exception& e) {
-          if (attempt >= kMaxAttempts) {
-            file->Pending.clear();
-            if (file->Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
-            break;
-          }
-          PauseBeforeRetry();
+    for (const auto& file : Files.All()) FlushWithRetries(*file);
+  }
+
+  // After the last failed attempt the pending lines are given up.
+  void FlushWithRetries(TLogFile& file) {
+    for (int attempt = 1; !file.Pending.empty(); ++attempt) {
+      try {
+        file.Flush();
+      } catch (const std::exception& e) {
+        if (attempt >= kMaxAttempts) {
+          file.Pending.clear();
+          if (file.Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
+          return;
         }
+        PauseBeforeRetry();
       }
     }
   }
