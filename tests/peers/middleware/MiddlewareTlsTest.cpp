@@ -314,7 +314,7 @@ TEST_F(MiddlewareTlsTest, TheTlsMessageServerAdmitsOnlyClientsOfItsCa) {
   }
 }
 
-// A client that never starts its handshake is closed at the login deadline.
+// A client that stalls in its handshake is closed at the login deadline.
 TEST_F(MiddlewareTlsTest, AHandshakeCountsAgainstTheLoginDeadline) {
   const kxtls::TTlsFiles files = kxtls::MakeTlsFiles(FFolder);
   msgserver::TMsgServerSettings settings;
@@ -330,6 +330,9 @@ TEST_F(MiddlewareTlsTest, AHandshakeCountsAgainstTheLoginDeadline) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  // The head of a handshake record whose body never comes.
+  const char head[] = {0x16, 0x03, 0x01, 0x00, 0x40};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof head), ::send(fd, head, sizeof head, MSG_NOSIGNAL));
   pollfd ready{fd, POLLIN, 0};
   EXPECT_EQ(1, ::poll(&ready, 1, 5000));
   char byte = 0;
