@@ -35,7 +35,8 @@ class TTaskHost {
   // the message server's address is for the host database or the host's
   // ini file to hold (MessageServer().Address()). MessageServerSettings:
   // the message server's, TLS among them.
-  explicit TTaskHost(const std::string& ConnectionString, const msgserver::TMsgServerSettings& MessageServerSettings = {});
+  explicit TTaskHost(const std::string& ConnectionString,
+                     const msgserver::TMsgServerSettings& MessageServerSettings = {});
   // Stops a task still running and waits for it.
   ~TTaskHost();
   TTaskHost(const TTaskHost&) = delete;
