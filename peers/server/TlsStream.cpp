@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <utility>
+#include <optional>
 
 #include "peers/tls/TlsSession.h"
 
@@ -20,41 +20,29 @@ TIoStatus IoStatus(kxtls::TTlsStatus status) {
   return TIoStatus::Closed;
 }
 
-// Owns the socket; the session over it goes first.
-class TSocket {
- public:
-  explicit TSocket(int fd) : FFd(fd) {}
-  ~TSocket() { ::close(FFd); }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
-
 class TTlsStream final : public TStream {
  public:
-  TTlsStream(std::unique_ptr<TSocket> socket, const kxtls::TTlsContext& context)
-      : FSocket(std::move(socket)), FSession(kxtls::TTlsSession::Server(context, FSocket->Fd())) {}
-  // A session that did not fail says goodbye, as far as the socket takes it
-  // at once.
+  TTlsStream(int fd, const kxtls::TTlsContext& context) : FFd(fd), FSession(kxtls::TTlsSession::Server(context, fd)) {}
+  // A session that is up says goodbye, as far as the socket takes it
+  // at once; the socket goes after the session.
   ~TTlsStream() override {
-    if (!FFailed) FSession.Shutdown();
+    if (FHandshaken && !FFailed) FSession->Shutdown();
+    FSession.reset();
+    ::close(FFd);
   }
   TTlsStream(const TTlsStream&) = delete;
   TTlsStream& operator=(const TTlsStream&) = delete;
 
-  int Fd() const override { return FSocket->Fd(); }
+  int Fd() const override { return FFd; }
 
   // OpenSSL gives out every byte it decrypted before it wants the socket.
   TIoStatus Read(char* buffer, size_t size, size_t& count) override {
     count = 0;
-    return Guarded([&] { return FSession.Read(buffer, size, count); });
+    return Guarded([&] { return FSession->Read(buffer, size, count); });
   }
   TIoStatus Write(const char* data, size_t size, size_t& count) override {
     count = 0;
-    return Guarded([&] { return FSession.Write(data, size, count); });
+    return Guarded([&] { return FSession->Write(data, size, count); });
   }
 
  private:
@@ -63,7 +51,7 @@ class TTlsStream final : public TStream {
   TIoStatus Guarded(Step step) {
     try {
       if (!FHandshaken) {
-        const kxtls::TTlsStatus status = FSession.Handshake();
+        const kxtls::TTlsStatus status = FSession->Handshake();
         if (status != kxtls::TTlsStatus::Done) return IoStatus(status);
         FHandshaken = true;
       }
@@ -74,8 +62,8 @@ class TTlsStream final : public TStream {
     }
   }
 
-  const std::unique_ptr<TSocket> FSocket;
-  kxtls::TTlsSession FSession;
+  const int FFd;
+  std::optional<kxtls::TTlsSession> FSession;
   bool FHandshaken = false, FFailed = false;
 };
 
@@ -83,14 +71,12 @@ class TTlsStream final : public TStream {
 
 TStreamFactory TlsStreams(const kxtls::TTlsContext& context) {
   return [&context](int fd) -> std::unique_ptr<TStream> {
-    std::unique_ptr<TSocket> socket;
     try {
-      socket = std::make_unique<TSocket>(fd);
+      return std::make_unique<TTlsStream>(fd, context);
     } catch (...) {
       ::close(fd);
       throw;
     }
-    return std::make_unique<TTlsStream>(std::move(socket), context);
   };
 }
 
