@@ -8,6 +8,8 @@
 #include "peers/middleware/F2Packet.h"
 #include "peers/middleware/McWire.h"
 #include "peers/server/Server.h"
+#include "peers/server/TlsStream.h"
+#include "peers/tls/TlsContext.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -65,6 +67,8 @@ struct TMsgServer::Impl {
   std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0};
 
   class TSession;
+  // Before the server, whose streams use it.
+  std::unique_ptr<kxtls::TTlsContext> Tls;
   // Last: its sessions use the state above until it stops.
   std::unique_ptr<kxserver::TServer> Server;
 };
@@ -176,10 +180,18 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
 TMsgServer::TMsgServer(std::string accessPassword, const TMsgServerSettings& settings) : FImpl(std::make_unique<Impl>()) {
   FImpl->Settings = settings;
   FImpl->Password = std::move(accessPassword);
+  kxserver::TStreamFactory streams = kxserver::PlainStream;
+  const int tlsFiles = !settings.TlsCertFile.empty() + !settings.TlsKeyFile.empty() + !settings.TlsCaFile.empty();
+  if (tlsFiles != 0) {
+    if (tlsFiles != 3) throw Exception("message server: TLS wants a certificate, its key and a CA file");
+    FImpl->Tls = std::make_unique<kxtls::TTlsContext>(
+        kxtls::TTlsContext::Server(settings.TlsCertFile, settings.TlsKeyFile, settings.TlsCaFile));
+    streams = kxserver::TlsStreams(*FImpl->Tls);
+  }
   FImpl->Server = std::make_unique<kxserver::TServer>(
-      "message server", settings.Connections, [impl = FImpl.get()](kxserver::TConnectionId id) {
-        return std::make_unique<Impl::TSession>(*impl, id);
-      });
+      "message server", settings.Connections,
+      [impl = FImpl.get()](kxserver::TConnectionId id) { return std::make_unique<Impl::TSession>(*impl, id); },
+      std::move(streams));
 }
 
 TMsgServer::~TMsgServer() { Stop(); }

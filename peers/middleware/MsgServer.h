@@ -37,10 +37,17 @@ struct TMsgServerSettings {
   // of its topic and its filters' names and values.
   size_t MaxSubscriptions = 1000;
   size_t MaxSubscriptionBytes = 4096;
+  // PEM files of the server's certificate, its key and the CA that signs
+  // the clients' certificates: with all three the server speaks only TLS
+  // and admits only clients with a certificate of that CA; with none it
+  // serves plain.
+  std::string TlsCertFile, TlsKeyFile, TlsCaFile;
 };
 
 class TMsgServer {
  public:
+  // Raises Exception when only some of the TLS files are given or one of
+  // them cannot be used.
   explicit TMsgServer(std::string accessPassword, const TMsgServerSettings& settings = {});
   ~TMsgServer();  // stops the server
   TMsgServer(const TMsgServer&) = delete;

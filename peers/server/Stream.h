@@ -21,6 +21,8 @@ enum class TIoStatus {
 // it within Read and Write, which is why either may want the other
 // direction. Bytes a stream holds already read from its socket must be given
 // out by Read before it answers WantRead: the server reads on until then.
+// A stream may raise instead of answering Failed; the server then drops the
+// connection with the exception's text.
 class TStream {
  public:
   virtual ~TStream() = default;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -163,16 +164,27 @@ std::string RandomPassword() {
   return password;
 }
 
+void RemoveTlsFiles(const TTlsFiles& Files) {
+  for (const std::string* file : {&Files.CaFile, &Files.ServerCertFile, &Files.ServerKeyFile, &Files.ClientPkcs12File})
+    std::remove(file->c_str());
+}
+
 TTlsFiles MakeTlsFiles(const std::string& Folder) {
   const std::string folder = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
   TTlsFiles files{folder + "ca.pem", folder + "server.pem", folder + "server.key", folder + "client.pfx",
                   RandomPassword()};
-  const TCertAuthority authority("kx throw-away CA");
-  authority.WriteCertificate(files.CaFile);
-  const TIssuedCert server = authority.Issue(TCertUse::Server, "127.0.0.1");
-  server.WriteCertificate(files.ServerCertFile);
-  server.WriteKey(files.ServerKeyFile);
-  authority.Issue(TCertUse::Client, "kx client").WritePkcs12(files.ClientPkcs12File, files.ClientPassword, authority);
+  try {
+    const TCertAuthority authority("kx throw-away CA");
+    authority.WriteCertificate(files.CaFile);
+    const TIssuedCert server = authority.Issue(TCertUse::Server, "127.0.0.1");
+    server.WriteCertificate(files.ServerCertFile);
+    server.WriteKey(files.ServerKeyFile);
+    authority.Issue(TCertUse::Client, "kx client").WritePkcs12(files.ClientPkcs12File, files.ClientPassword, authority);
+  } catch (...) {
+    // No half of a road left behind, least of all a key.
+    RemoveTlsFiles(files);
+    throw;
+  }
   return files;
 }
 

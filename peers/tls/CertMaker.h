@@ -67,6 +67,9 @@ std::string RandomPassword();
 struct TTlsFiles {
   std::string CaFile, ServerCertFile, ServerKeyFile, ClientPkcs12File, ClientPassword;
 };
+// Writes nothing that stays when it raises.
 TTlsFiles MakeTlsFiles(const std::string& Folder);
+// Removes the four files; those that are not there are no failure.
+void RemoveTlsFiles(const TTlsFiles& Files);
 
 }  // namespace kxtls

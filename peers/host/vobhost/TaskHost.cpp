@@ -78,11 +78,11 @@ class THostForm : public TForm {
 
 // The servers of this process accept the passwords drawn here; the task's
 // clients find them in TUXEDO_PASS and KX_MC_PASS like on a trading host.
-TTaskHost::TTaskHost(const std::string& ConnectionString)
+TTaskHost::TTaskHost(const std::string& ConnectionString, const msgserver::TMsgServerSettings& MessageServerSettings)
     : FPreviousApplication(Application), FApplication(std::make_unique<TApplication>(nullptr)) {
   const std::string quotePassword = RandomPassword("kxdemo-"), messagePassword = RandomPassword("kxmc-");
   FQuoteServer = std::make_unique<tuxdomain::TDomainServer>(quotePassword);
-  FMessageServer = std::make_unique<msgserver::TMsgServer>(messagePassword);
+  FMessageServer = std::make_unique<msgserver::TMsgServer>(messagePassword, MessageServerSettings);
   FQuoteServer->Start();
   SetEnvironmentVariable("WSNADDR", FQuoteServer->Address());
   SetEnvironmentVariable("TUXEDO_PASS", quotePassword);

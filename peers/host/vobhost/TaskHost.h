@@ -33,8 +33,10 @@ class TTaskHost {
   // The connection string of the host database. The quote service and the
   // message server start here, and the task's clients get their passwords;
   // the message server's address is for the host database or the host's
-  // ini file to hold (MessageServer().Address()).
-  explicit TTaskHost(const std::string& ConnectionString);
+  // ini file to hold (MessageServer().Address()). MessageServerSettings:
+  // the message server's, TLS among them.
+  explicit TTaskHost(const std::string& ConnectionString,
+                     const msgserver::TMsgServerSettings& MessageServerSettings = {});
   // Stops a task still running and waits for it.
   ~TTaskHost();
   TTaskHost(const TTaskHost&) = delete;

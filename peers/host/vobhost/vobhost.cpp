@@ -3,7 +3,8 @@
 // the quote service, loads the task library, runs it and lets a market
 // simulator move quotes and the maker's orders; after every cycle it prints
 // the report. --database, --quotes and --no-simulator replay a day of the
-// user's own instead.
+// user's own instead. --ssl runs the push road over TLS with certificates
+// made for the run.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -22,11 +23,13 @@
 
 #include "peers/host/hostdb/HostDatabase.h"
 #include "peers/middleware/F2Packet.h"
+#include "peers/middleware/MsgServer.h"
 #include "peers/host/reportproc/ReportProc.h"
 #include "peers/host/vobhost/DemoData.h"
 #include "peers/host/vobhost/QuoteFile.h"
 #include "peers/host/vobhost/ReportTable.h"
 #include "peers/host/vobhost/TaskHost.h"
+#include "peers/tls/CertMaker.h"
 #include "platform/data/DatabaseServices.h"
 #include "platform/data/DbSession.h"
 #include "platform/rtl/DateTime.h"
@@ -43,6 +46,7 @@ struct TOptions {
   std::string Database;
   std::string Quotes;
   bool Simulator = true;
+  bool Ssl = false;
 };
 
 const char* const kUsage =
@@ -57,6 +61,9 @@ const char* const kUsage =
     "                    en_downlimited_price,en_last_price,en_buyprice1,en_saleprice1\n"
     "                    and optionally time (hhmmss, from when the row holds)\n"
     "  --no-simulator    leave the orders, deals and quotes as they are\n"
+    "  --ssl             subscribe to the message server over TLS, with a CA, a server\n"
+    "                    certificate and a client certificate made for the run in the\n"
+    "                    host folder and removed when it ends\n"
     "  --help            this text\n";
 
 // Text for the terminal: the system's texts are GBK.
@@ -126,6 +133,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Quotes = value();
     } else if (arg == "--no-simulator") {
       options.Simulator = false;
+    } else if (arg == "--ssl") {
+      options.Ssl = true;
     } else {
       Fail("unknown option " + arg);
     }
@@ -166,7 +175,28 @@ void WriteHostIni(const std::string& hostFolder, const std::string& messageServe
   std::ofstream(hostFolder + "RuVorazeVuri.ini") << "[MsgServerInfo]\nMsgServerIpPort=" << messageServer << "\n";
 }
 
+// The throw-away TLS files of a run over TLS, gone when the run ends.
+class TRunTlsFiles {
+ public:
+  explicit TRunTlsFiles(const std::string& hostFolder) : Files(kxtls::MakeTlsFiles(hostFolder)) {}
+  ~TRunTlsFiles() { kxtls::RemoveTlsFiles(Files); }
+  TRunTlsFiles(const TRunTlsFiles&) = delete;
+  TRunTlsFiles& operator=(const TRunTlsFiles&) = delete;
+  const kxtls::TTlsFiles Files;
+};
+
+// What the host's security exports answer; set before the task runs.
+struct THostSecurity {
+  std::string Level = "none", CertFile, CertPass;
+};
+THostSecurity gHostSecurity;
+
 }  // namespace
+
+// The host's security settings, found by the task in this executable.
+extern "C" void GetSecurityLevel(std::string* Value) { *Value = gHostSecurity.Level; }
+extern "C" void GetCertFile(std::string* Value) { *Value = gHostSecurity.CertFile; }
+extern "C" void GetCertPass(std::string* Value) { *Value = gHostSecurity.CertPass; }
 
 int main(int argc, char** argv) {
   const TTerminal terminal;
@@ -203,7 +233,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<TMarketSimulator> simulator;
     if (demo) simulator = std::make_unique<TMarketSimulator>(*session, TodayYyyymmdd());
 
-    TTaskHost host(connection);
+    std::unique_ptr<TRunTlsFiles> tls;
+    msgserver::TMsgServerSettings messageServer;
+    if (options.Ssl) {
+      tls = std::make_unique<TRunTlsFiles>(hostFolder);
+      messageServer.TlsCertFile = tls->Files.ServerCertFile;
+      messageServer.TlsKeyFile = tls->Files.ServerKeyFile;
+      messageServer.TlsCaFile = tls->Files.CaFile;
+      gHostSecurity = {"ssl", tls->Files.ClientPkcs12File, tls->Files.ClientPassword};
+      std::cout << "message server over TLS; client certificate " << tls->Files.ClientPkcs12File << "\n";
+    }
+    TTaskHost host(connection, messageServer);
     WriteHostIni(hostFolder, host.MessageServer().Address());
     if (simulator)
       simulator->Publish = [&host](const std::string& topic, const std::vector<std::string>& columns,

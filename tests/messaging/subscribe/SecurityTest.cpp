@@ -4,6 +4,7 @@
 #include <string>
 
 #include "messaging/uHostSecurity.h"
+#include "peers/tls/CertMaker.h"
 #include "tests/messaging/subscribe/SubscribeFixture.h"
 
 namespace {
@@ -49,6 +50,44 @@ TEST(HostSecurityTest, SslWithoutItsCertificateFileNeverConnectsPlain) {
               e.Message());
   }
   EXPECT_EQ(0, server.LoginCount() + server.RefusedLoginCount());
+}
+
+// The password of the configuration file, plain at first, is enciphered in
+// the file by the first client and still opens the certificate for the next
+// one, which reaches the message server over TLS. This host's exports hand
+// on what the client read from its configuration file.
+TEST(HostSecurityTest, AWrittenBackSslPasswordStillOpensTheTlsRoad) {
+  THostFolder host;
+  const kxtls::TTlsFiles files = kxtls::MakeTlsFiles(host.Folder());
+  msgserver::TMsgServerSettings settings;
+  settings.TlsCertFile = files.ServerCertFile;
+  settings.TlsKeyFile = files.ServerKeyFile;
+  settings.TlsCaFile = files.CaFile;
+  msgserver::TMsgServer server(kPassword, settings);
+  server.Start();
+  host.Write("testhost.ini", "[SSL]\nssl_file=client.pfx\nssl_pass=" + files.ClientPassword +
+                                 "\nssl_level=SSL\n[MC]\nMCADDR=" + server.Address() + "\n");
+  ASSERT_EQ(16u, files.ClientPassword.size());
+  EXPECT_EQ(files.ClientPassword, TSubscribe(nullptr).CertPwd);
+  const std::string config = host.Read("testhost.ini");
+  EXPECT_EQ(std::string::npos, config.find(files.ClientPassword)) << config;
+  EXPECT_NE(std::string::npos, config.find("ssl_pass=")) << config;
+
+  TSubscribe client(nullptr);
+  ASSERT_EQ(files.ClientPassword, client.CertPwd);
+  const std::string savedLevel = gLevel, savedFile = gCertFile, savedPass = gCertPass;
+  gLevel = client.SafeLevel;
+  gCertFile = client.CertFile;
+  gCertPass = client.CertPwd;
+  try {
+    EXPECT_EQ(0, client.Connect());
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message();
+  }
+  gLevel = savedLevel;
+  gCertFile = savedFile;
+  gCertPass = savedPass;
+  EXPECT_EQ(1, server.LoginCount());
 }
 
 TEST(HostSecurityTest, ExportsAssignTheirTexts) {

@@ -4,6 +4,7 @@
 // with its reason, before a byte of the login leaves the client.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,6 +267,77 @@ TEST_F(MiddlewareTlsTest, EverySecurityFailureRefusesTheConnection) {
     }
   }
   EXPECT_EQ(0, FSide->Logins);
+}
+
+// The real message server with the TLS files of its settings: the client
+// of its CA gets its pushes; a plain client and a client of another CA never
+// reach its sessions.
+TEST_F(MiddlewareTlsTest, TheTlsMessageServerAdmitsOnlyClientsOfItsCa) {
+  const auto certificate = FOwn.Issue(TCertUse::Server, "server", {"127.0.0.1"});
+  certificate.WriteCertificate(FFolder + "server.pem");
+  certificate.WriteKey(FFolder + "server.key");
+  msgserver::TMsgServerSettings settings;
+  settings.TlsCertFile = FFolder + "server.pem";
+  settings.TlsKeyFile = FFolder + "server.key";
+  settings.TlsCaFile = FFolder + "own.pem";
+  msgserver::TMsgServer server(kPassword, settings);
+  server.Start();
+  struct {
+    const char* Name;
+    std::string Level, CertFile;
+    bool Admitted;
+  } cases[] = {
+      {"plain client", "none", "", false},
+      {"client of another CA", "ssl", FFolder + "stranger.pfx", false},
+      {"client of the server's CA", "ssl", FFolder + "client-own.pfx", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int32_t code = 0;
+    auto connection = Open(server.Address(), c.Level, c.CertFile, "pw", code);
+    TIntf<TPushes> pushes(new TPushes);
+    TIntf<CSubscribeInterface> subscriber(connection->CreateSubscriber(pushes.Get(), "s", 5000, 256, 512));
+    if (!c.Admitted) {
+      EXPECT_NE(0, code);
+      EXPECT_EQ(nullptr, subscriber.Get());
+      EXPECT_EQ(0, server.LoginCount() + server.RefusedLoginCount() + server.SubscribeRequestCount());
+      continue;
+    }
+    ASSERT_EQ(0, code) << connection->LastCenterError();
+    ASSERT_TRUE(subscriber);
+    TIntf<ISubscribeParam> param(NewSubscribeParam());
+    param->SetTopic("t");
+    EXPECT_LT(0, subscriber->AddSubscription(param.Get(), 5000, 0, 0));
+    EXPECT_EQ(1, server.Publish({"t", {}, {}, "over tls"}));
+    EXPECT_EQ("over tls", pushes->Wait());
+    EXPECT_EQ(1, server.LoginCount());
+  }
+}
+
+// A client that stalls in its handshake is closed at the login deadline.
+TEST_F(MiddlewareTlsTest, AHandshakeCountsAgainstTheLoginDeadline) {
+  const kxtls::TTlsFiles files = kxtls::MakeTlsFiles(FFolder);
+  msgserver::TMsgServerSettings settings;
+  settings.Connections.LoginDeadlineMs = 200;
+  settings.TlsCertFile = files.ServerCertFile;
+  settings.TlsKeyFile = files.ServerKeyFile;
+  settings.TlsCaFile = files.CaFile;
+  msgserver::TMsgServer server(kPassword, settings);
+  const uint16_t port = server.Start();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  // The head of a handshake record whose body never comes.
+  const char head[] = {0x16, 0x03, 0x01, 0x00, 0x40};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof head), ::send(fd, head, sizeof head, MSG_NOSIGNAL));
+  pollfd ready{fd, POLLIN, 0};
+  EXPECT_EQ(1, ::poll(&ready, 1, 5000));
+  char byte = 0;
+  EXPECT_GE(0, ::recv(fd, &byte, 1, MSG_DONTWAIT)) << "closed, not answered";
+  ::close(fd);
 }
 
 }  // namespace

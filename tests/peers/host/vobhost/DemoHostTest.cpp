@@ -1,5 +1,5 @@
 // The demo host: its servers' passwords, and the vobhost program's ways out
-// (a wrong use, a stop signal) with the cleanup each owes.
+// (a wrong use, a stop signal, a run over TLS) with the cleanup each owes.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +130,23 @@ TEST(DemoHostProgram, SigtermStopsTheTaskAndCleansUp) {
   EXPECT_EQ(host.ExitCode(), 128 + SIGTERM);
   EXPECT_NE(host.Output().find("task stopped after"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(block)) << "the connection string's block is left behind";
+}
+
+// A run over TLS: the task's subscription client connects to the TLS
+// message server with the run's client certificate, and the run's
+// certificates and key are gone once it ends.
+TEST(DemoHostProgram, AnSslRunSubscribesOverTlsAndRemovesItsCertificates) {
+  DemoHost host({"--ssl", "--cycles", "2"});
+  EXPECT_EQ(host.ExitCode(), 0) << host.Output();
+  const std::string folder = host.HostFolder();
+  ASSERT_FALSE(folder.empty()) << host.Output();
+  std::ifstream in(folder + "Logs/HostLog.log", std::ios::binary);
+  std::ostringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("FSafeLevel[ssl] FCertFile[" + folder + "client.pfx]"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("[TSubscribe.Connect]在第1次连接成功！"), std::string::npos) << log.str();
+  for (const char* file : {"ca.pem", "server.pem", "server.key", "client.pfx"})
+    EXPECT_FALSE(std::filesystem::exists(folder + file)) << file;
 }
 
 }  // namespace
