@@ -118,6 +118,9 @@ TEntrustMainPush::TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& Ms
   FConnection->KeepConnection = true;
   FQuery = std::make_unique<TADOQuery>(nullptr);
   FQuery->SetConnection(FConnection.get());
+  // The load reads its rows once, front to back: held one at a time, not
+  // the whole result.
+  FQuery->SetUniDirectional(true);
   FLog = std::make_unique<TKxWriteLog>("TranPushLog", "", 100.0);
   for (auto& list : FEntrustFilter) list = std::make_unique<TStringList>();
   for (auto& list : FDealFilter) list = std::make_unique<TStringList>();
@@ -701,7 +704,12 @@ void TEntrustMainPush::InitEntAndDealBySQL() {
       }
     } processingTime{*this, p, start};
     if (!opened) throw Exception(p + "获取委托成交流水失败");
-    ReadRows();
+    try {
+      ReadRows();
+    } catch (...) {
+      FQuery->Close();  // the rest of the result is not wanted
+      throw;
+    }
   }
   FListReady = true;
   {
