@@ -163,8 +163,8 @@ std::string TEntrustMainPush::BuildKeyWord() const {
   return std::string(pack.Buffer(), pack.Length());
 }
 
-void TEntrustMainPush::Log(const std::string& Text) {
-  if (FLog) FLog->AddLog(Text, "", 0, "");
+void TEntrustMainPush::Log(std::string Text) {
+  if (FLog) FLog->AddLog(std::move(Text), "", 0, "");
 }
 
 // --- Engine interface ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 // beside the book's own records. Then the analysis feed beside a literal
 // version that compares every order with every deal.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -182,11 +183,9 @@ std::vector<tuxdomain::TQuoteRow> Quotes(int securities) {
 
 // --- SQLite alone on the load statement ----------------------------------------------
 
-// The book's load statement with the engine's filters (market "j", the
-// order statuses, the account's combination) as the provider hands it to
-// SQLite.
-TBoundSQL EngineLoadStatement(const std::string& connection) {
-  TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+// The book with the engine's filters (market "j", the order statuses, the
+// account's combination) and capacities.
+void ConfigureLikeTheEngine(TEntrustMainPush& book) {
   TStringList combis;
   combis.Add(IntToStr(kCombi));
   TEntrustFilterRecord orders;
@@ -197,6 +196,12 @@ TBoundSQL EngineLoadStatement(const std::string& connection) {
   book.SetEntrustFilter(orders);
   book.SetDealFilter(deals);
   book.SetMaxCount(kBookSize, kBookSize);
+}
+
+// The book's load statement as the engine's book builds it.
+TBoundSQL EngineLoadStatement(const std::string& connection) {
+  TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+  ConfigureLikeTheEngine(book);
   return book.SQLEntAndDealRecord();
 }
 
@@ -207,14 +212,14 @@ double MonotonicMs() {
 }
 
 // Milliseconds SQLite needs to prepare the statement and step through all
-// its rows, the median of three runs.
+// its rows.
 double SqliteLoadMs(const std::string& path, const TBoundSQL& statement) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     throw Exception("cannot open " + path);
-  std::vector<double> runs;
-  for (int run = 0; run < 3; ++run) {
-    const double start = MonotonicMs();
+  const double start = MonotonicMs();
+  int rows = 0;
+  {
     TStatementRig load(db, RewriteOracleSql(statement.SQL));
     for (const TBoundSQL::TValue& value : statement.Values) {
       const int index = sqlite3_bind_parameter_index(load.Handle(), (":" + value.Name).c_str());
@@ -224,20 +229,37 @@ double SqliteLoadMs(const std::string& path, const TBoundSQL& statement) {
         sqlite3_bind_text(load.Handle(), index, value.Text.c_str(), -1, SQLITE_TRANSIENT);
       }
     }
-    int rows = 0;
     while (sqlite3_step(load.Handle()) == SQLITE_ROW) ++rows;
-    runs.push_back(MonotonicMs() - start);
-    if (rows == 0) throw Exception("the load statement gives no rows");
   }
+  const double elapsed = MonotonicMs() - start;
   sqlite3_close(db);
-  std::sort(runs.begin(), runs.end());
-  return runs[1];
+  if (rows == 0) throw Exception("the load statement gives no rows");
+  return elapsed;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of three runs.
+double SqliteLoadMedianMs(const std::string& path, const TBoundSQL& statement) {
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) runs.push_back(SqliteLoadMs(path, statement));
+  return Median(runs);
 }
 
 // --- Peak resident memory ------------------------------------------------------------
 
-// Starts a new peak of the process's resident memory.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts a new peak of the process's resident memory, from what the process
+// holds once the heap has given its free memory back (earlier cases leave
+// free memory in the heap).
+void ResetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // The peak since the last reset, in MB.
 double PeakMemoryMb() {
@@ -265,13 +287,6 @@ std::string TaskLogFile() {
 int64_t FileSizeOf(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   return file ? static_cast<int64_t>(file.tellg()) : 0;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Milliseconds per step and cycle over the log lines written from offset
@@ -347,7 +362,7 @@ void BM_Cycle(benchmark::State& state) {
   const TCycleTimes times = CycleTimes(log, logStart);
   for (const auto& [name, samples] : times.Steady) state.counters[name + "_ms"] = Median(samples);
   const double reload = Median(times.Reload.count("cycle") ? times.Reload.at("cycle") : std::vector<double>{});
-  const double sqlite = SqliteLoadMs(databasePath, EngineLoadStatement(connection));
+  const double sqlite = SqliteLoadMedianMs(databasePath, EngineLoadStatement(connection));
   state.counters["reload_cycle_ms"] = reload;
   state.counters["reload_SetEntrustList_ms"] =
       Median(times.Reload.count("SetEntrustList") ? times.Reload.at("SetEntrustList") : std::vector<double>{});
@@ -369,6 +384,40 @@ BENCHMARK(BM_Cycle)
     ->Args({500, 1000000, 100000, 0})
     ->Args({500, 100000, 100000, 10000})
     ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The book's reload alone, each beside SQLite alone stepping its statement.
+void BM_BookReload(benchmark::State& state) {
+  const TDaySize size = SizeOf(state);
+  SetModuleFolder(KX_MODULE_FOLDER);
+  char folder[] = "/tmp/kx-bench-XXXXXX";
+  if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
+  const std::string databasePath = std::string(folder) + "/host.db";
+  const std::string connection = CreateDatabase(databasePath, size, 0);
+  {
+    TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+    ConfigureLikeTheEngine(book);
+    const TBoundSQL statement = book.SQLEntAndDealRecord();
+    std::vector<double> reloads, sqlite;
+    for (auto _ : state) {
+      const double start = MonotonicMs();
+      book.RefreshEntAndDeal();
+      reloads.push_back(MonotonicMs() - start);
+      state.PauseTiming();
+      sqlite.push_back(SqliteLoadMs(databasePath, statement));
+      state.ResumeTiming();
+    }
+    state.counters["reload_ms"] = Median(reloads);
+    state.counters["sqlite_load_ms"] = Median(sqlite);
+    state.counters["reload_per_sqlite"] = Median(reloads) / Median(sqlite);
+  }
+  std::system(("rm -rf " + std::string(folder)).c_str());
+}
+BENCHMARK(BM_BookReload)
+    ->ArgNames({"securities", "orders", "deals", "combi"})
+    ->Args({500, 100000, 100000, 0})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
