@@ -99,7 +99,8 @@ class TDataSet : public TComponent {
   // Takes effect at the next Open. A unidirectional dataset holds only its
   // current row: First is allowed before the first Next, Prior, Last and
   // RecordCount raise "Operation not allowed on a unidirectional dataset";
-  // fields take their types from the first row.
+  // fields take their types from the first row. Until past the last row (or
+  // Close) it keeps its statement running on the connection.
   bool UniDirectional() const { return FUniDirectional; }
   void SetUniDirectional(bool value) { FUniDirectional = value; }
 
