@@ -33,6 +33,15 @@ void WriteInt32(uint8_t* p, int32_t value) {
   p[3] = static_cast<uint8_t>(v);
 }
 
+// The text of an "F" cell as a currency value; false when it is no number
+// or lies beyond the currency's range.
+bool TryCurrencyOf(const std::string& text, Currency& value) {
+  double v = 0;
+  if (!TryStrToFloat(text, v) || !(std::fabs(v * 10000.0) < 0x1p63)) return false;
+  value = Currency::FromDouble(v);
+  return true;
+}
+
 // A text as the packet holds it: up to its first NUL, at most Limit bytes.
 std::string CutText(const std::string& text, size_t limit) {
   return text.substr(0, std::min(limit, std::min(text.find('\0'), text.size())));
@@ -310,9 +319,9 @@ void TBiz2DatasetImpl::LoadRow() {
         break;
       }
       case 'F': {
-        double v = 0;
-        if (!TryStrToFloat(text(), v)) v = 0;
-        field.Assign(TBizVariant(Currency::FromDouble(v)));
+        Currency v;
+        if (!TryCurrencyOf(text(), v)) v = Currency{};
+        field.Assign(TBizVariant(v));
         break;
       }
       case 'C': field.Assign(TBizVariant(std::string(1, static_cast<char>(cell[0])))); break;

@@ -56,9 +56,13 @@ TCipherKeySettings LoadCipherKeySettings(const std::string& FileName) {
 
 std::string CipherKeySettingsFileName() { return GetHostExeFolder() + "kxcipher.ini"; }
 
-std::string DeriveCipherKey(const TCipherKeySettings& Settings, int KeyType, const std::string& Key) {
+void CheckCipherKeyArguments(int KeyType, const std::string& Key) {
   if (KeyType < 1 || KeyType > 4) throw Exception("密钥类型错误");
   if (Key.size() > kBaseKeyLength) throw Exception("初始密钥长度不能大于15");
+}
+
+std::string DeriveCipherKey(const TCipherKeySettings& Settings, int KeyType, const std::string& Key) {
+  CheckCipherKeyArguments(KeyType, Key);
   std::string working = Settings.BaseKeys[static_cast<size_t>(KeyType - 1)];
   for (size_t i = 0; i < Key.size(); ++i) working[i] = static_cast<char>(Key[i] ^ Settings.MaskA[i]);
   for (size_t i = 0; i < kBaseKeyLength; ++i) working[i] = static_cast<char>(Settings.MaskB[i] ^ working[i]);

@@ -20,7 +20,11 @@ TCipherKeySettings LoadCipherKeySettings(const std::string& FileName);
 // The settings file beside the host executable.
 std::string CipherKeySettingsFileName();
 
+// Raises "密钥类型错误" unless KeyType is 1 to 4, "初始密钥长度不能大于15"
+// when Key is longer than 15 characters; needs no settings.
+void CheckCipherKeyArguments(int KeyType, const std::string& Key);
+
 // The 15-byte key made of base key KeyType (1 to 4) of Settings, as
 // LoadCipherKeySettings gives them, and Key (at most 15 characters); its
-// bytes may take any value. Raises "密钥类型错误" or "初始密钥长度不能大于15".
+// bytes may take any value. Raises as CheckCipherKeyArguments.
 std::string DeriveCipherKey(const TCipherKeySettings& Settings, int KeyType, const std::string& Key);

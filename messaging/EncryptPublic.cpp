@@ -57,6 +57,8 @@ bool TPasswordCipher::IsSmCipherAllowed() {
 
 std::string TPasswordCipher::CipherKey(int KeyType, const std::string& Key) {
   if (KeyType == 0) return Key;
+  // A wrong argument is named as such, whatever state the settings are in.
+  CheckCipherKeyArguments(KeyType, Key);
   std::lock_guard<std::mutex> lock(FSettingsLock);
   if (!FSettings) FSettings = LoadCipherKeySettings(FSettingsFileName);
   return DeriveCipherKey(*FSettings, KeyType, Key);

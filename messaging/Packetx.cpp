@@ -183,6 +183,7 @@ const TField& TUnpackSection::FieldByName(const std::string& Name) const {
 
 void TUnpackSection::FieldName(int32_t Index, std::string& Name) const {
   CheckIndex(Index);
+  if (static_cast<size_t>(Index) >= Items.size()) throw Exception(Format(kColumnRange, Index));  // a partial section
   Name = Items[Index].Text;
 }
 

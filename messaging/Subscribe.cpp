@@ -32,6 +32,14 @@ std::string TopicOf(const TRecvRecord& record) {
   return std::string(record.Topic, strnlen(record.Topic, sizeof record.Topic));
 }
 
+// Host logging is best effort: a host without its log library still connects.
+void HostLogLine(const std::string& text) {
+  try {
+    WriteHostLog(text);
+  } catch (const Exception&) {
+  }
+}
+
 }  // namespace
 
 std::string DefaultCertPassword() { return SubscribeSetting("DefaultCertPwd"); }
@@ -143,6 +151,7 @@ void TSubCallBack::OnSubscriptionData(CSubscribeInterface*, int32_t SubscribeInd
 
 TSubscribe::TSubscribe(TComponent* AOwner) : TComponent(AOwner) {
   FConfig = TIntf<IConfigInterface>(NewConfig());
+  if (!FConfig) throw Exception("配置接口创建失败");
   CertPwd = DefaultCertPassword();
   FCallback = TIntf<TCallback>(new TCallback);
   FCallback->Client = this;
@@ -204,10 +213,10 @@ int32_t TSubscribe::Connect() {
     SafeLevel = "none";
     CertFile.clear();
     CertPwd.clear();
-    WriteHostLog("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
+    HostLogLine("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
   }
-  WriteHostLog("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
-               "] FCertFile[" + CertFile + "]");
+  HostLogLine("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
+              "] FCertFile[" + CertFile + "]");
   if (SafeLevel == "ssl" && !CertFile.empty() && !FileExists(CertFile)) CertFile = GetHostExeFolder() + CertFile;
   Configure(logFolder);
 
@@ -219,12 +228,12 @@ int32_t TSubscribe::Connect() {
   for (int32_t i = 1; i <= attempts; ++i) {
     result = FConnection->OpenConnection(ConnectTimeOut);
     if (result == 0) {
-      WriteHostLog("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
+      HostLogLine("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
       FConnected = true;
       break;
     }
     if (result < 0) {
-      WriteHostLog("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
+      HostLogLine("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
       FConnected = false;
     }
   }
@@ -301,7 +310,7 @@ int32_t TSubscribe::Subscribe(const std::string& Topic, const std::string& Filte
     if (!FSubscriber) throw Exception("创建订阅连接接口失败:" + Text(FConnection->LastCenterError()));
   }
   TIntf<ISubscribeParam> param(NewSubscribeParam());
-  if (!param) return 0;
+  if (!param) throw Exception("创建订阅参数接口失败");
   param->SetTopic(Topic.c_str());
   param->SetOption1(Option1);
   param->SetOption2(Option2);
@@ -334,12 +343,15 @@ void TSubscribe::Unsubscribe(const std::string& Topic) {
     return Format("取消订阅失败：%d-%s！", code, FConnection->ErrorText(code));
   };
   if (!Topic.empty()) {
-    for (int32_t index = FindSubscription(Topic, true); index > 0; index = FindSubscription(Topic, true)) {
+    for (int32_t index = FindSubscription(Topic, false); index > 0; index = FindSubscription(Topic, false)) {
       const int32_t code = FSubscriber ? FSubscriber->RemoveSubscription(index) : 0;
-      if (code == 0) continue;
-      if (!OnError) throw Exception(refusal(code));
-      OnError(code, refusal(code));
-      return;
+      if (code != 0) {
+        // The record stays, so that the subscription can be cancelled again.
+        if (!OnError) throw Exception(refusal(code));
+        OnError(code, refusal(code));
+        return;
+      }
+      ForgetSubscription(index);
     }
     return;
   }
@@ -361,6 +373,11 @@ int32_t TSubscribe::FindSubscription(const std::string& Topic, bool Remove) {
     return index;
   }
   return 0;
+}
+
+void TSubscribe::ForgetSubscription(int32_t SubscribeIndex) {
+  std::lock_guard<std::recursive_mutex> guard(FSubscriptionsLock);
+  std::erase_if(FSubscriptions, [&](const RSubClient& record) { return record.SubscribeIndex == SubscribeIndex; });
 }
 
 void TSubscribe::ClearSubscriptions() {

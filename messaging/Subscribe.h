@@ -80,7 +80,8 @@ struct RSubClient {
 class TSubscribe : public TComponent {
  public:
   // Loads the library and makes the configuration object (the loader's
-  // failures), reads ConfigFileName (the cipher's failures).
+  // failures, "配置接口创建失败" when it gives none), reads ConfigFileName
+  // (the cipher's failures).
   explicit TSubscribe(TComponent* AOwner);
   // Cancels every subscription and closes a live connection; failures go to
   // the host log, never out.
@@ -89,18 +90,21 @@ class TSubscribe : public TComponent {
   // Configures the middleware and makes one attempt per entry of Servers.
   // 0 when connected, already connected or Servers is empty; else the last
   // attempt's code. Raises "连接接口创建失败", "连接初始化失败" or
-  // "订阅连接失败: <text>" (the last attempt negative).
+  // "订阅连接失败: <text>" (the last attempt negative). Host log lines are
+  // best effort: a missing host log library fails nothing.
   int32_t Connect();
   void Disconnect();
   bool Connected() const { return FConnected; }
 
-  // The subscription index (> 0); the refusal's code when OnError took it;
-  // 0 when no parameter object could be made. Raises "还未连接上",
-  // "关键字不能为空", "关键字不能为空2", the packet reader's failures,
-  // "创建订阅连接接口失败:<text>", and a refusal when OnError is empty.
+  // The subscription index (> 0), or the refusal's code when OnError took
+  // it. Raises "还未连接上", "关键字不能为空", "关键字不能为空2", the packet
+  // reader's failures, "创建订阅连接接口失败:<text>", "创建订阅参数接口失败"
+  // and a refusal when OnError is empty.
   int32_t Subscribe(const std::string& Topic, const std::string& Filter, int32_t Option1, int32_t Option2,
                     const std::string& UserData);
-  // Empty Topic: cancels all and keeps the records.
+  // A topic's records go one by one as their cancels succeed; a failed
+  // cancel keeps its record and ends the call. Empty Topic: cancels all and
+  // keeps the records.
   void Unsubscribe(const std::string& Topic);
   // The first subscription of Topic (any when empty), 0 when none; Remove
   // disposes its record.
@@ -143,6 +147,7 @@ class TSubscribe : public TComponent {
   friend class TCallback;
   void AbnormalClose();
   void Configure(const std::string& LogFolder);
+  void ForgetSubscription(int32_t SubscribeIndex);
 
   TIntf<TCallback> FCallback;
   TIntf<IConfigInterface> FConfig;

@@ -13,12 +13,15 @@
 // notification and push callback in arrival order, so a callback that
 // blocks never holds up the answers to requests.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -277,7 +280,29 @@ void SetReceiveTimeOut(int fd, int32_t milliseconds) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-int Dial(const std::string& server) {
+// Waits for a non-blocking connect to end, at most milliseconds (no limit
+// when 0 or below); true when it connected.
+bool ConnectEnds(int fd, int32_t milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    int wait = -1;
+    if (milliseconds > 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait = static_cast<int>(left.count());
+    }
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+}
+
+// A connected socket within timeOut milliseconds, or -1.
+int Dial(const std::string& server, int32_t timeOut) {
   const size_t colon = server.rfind(':');
   if (colon == std::string::npos) return -1;
   const std::string host = server.substr(0, colon);
@@ -288,9 +313,11 @@ int Dial(const std::string& server) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   if (::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr) != 1) return -1;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
+                         (errno == EINPROGRESS && ConnectEnds(fd, timeOut));
+  if (!connected || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -321,7 +348,7 @@ int32_t TConnection::Attempt(const std::string& server, int32_t timeOut) {
     FLastError = std::string(CodeText(code)) + " [" + server + "]";
     return code;
   };
-  const int fd = Dial(server);
+  const int fd = Dial(server, timeOut);
   if (fd < 0) return fail(fd, mcwire::kErrConnect);
   SetReceiveTimeOut(fd, timeOut);
   std::string payload;

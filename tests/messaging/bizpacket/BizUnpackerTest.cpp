@@ -96,6 +96,9 @@ TEST(BizUnpacker, CellsConvertByFieldType) {
       {"61 00 49 00000014 00", "'abc' 00", TBizVariant(int64_t{0})},
       {"61 00 46 00000018 02", "00", TBizVariant(Currency{0})},
       {"61 00 46 00000018 02", "'2.50' 00", TBizVariant(Currency{25000})},
+      {"61 00 46 00000018 02", "'1e300' 00", TBizVariant(Currency{0})},  // beyond the currency's range
+      {"61 00 46 00000018 02", "'-1e300' 00", TBizVariant(Currency{0})},
+      {"61 00 46 00000018 02", "'-900000000000000' 00", TBizVariant(Currency{-9000000000000000000})},
       {"61 00 53 00000004 00", "'txt' 00", TBizVariant("txt")},
       {"61 00 43 00000001 00", "'Q' 00", TBizVariant("Q")},
       {"61 00 43 00000001 00", "'QZ'", TBizVariant("Q")},  // no NUL to find at the packet's end

@@ -265,6 +265,22 @@ TEST_F(PasswordCipherTest, SettingsAreReadOnlyWhenAKeyIsDerived) {
   EXPECT_EQ(message.find("short"), std::string::npos) << "a setting's value is never shown";
 }
 
+TEST_F(PasswordCipherTest, WrongKeyArgumentsAreNamedWhateverTheSettings) {
+  const std::string key16(16, 'k');
+  for (const char* settings : {static_cast<const char*>(nullptr), "[PasswordCipher]\nBaseKey1=short\n"}) {
+    std::remove(FSettingsFile.c_str());
+    if (settings) WriteSettings(settings);
+    const char* what = settings ? "malformed settings" : "no settings file";
+    TFakeCheckService allowing, refusing;
+    TPasswordCipher sm4 = CipherAnswering(allowing, "<IsAllow>1</IsAllow>");
+    TPasswordCipher des = CipherAnswering(refusing, "<IsAllow>0</IsAllow>");
+    EXPECT_EQ(MessageOf([&] { des.Encrypt(5, "k", "p", 1); }), "密钥类型错误") << what;
+    EXPECT_EQ(MessageOf([&] { sm4.Decrypt(5, "k", std::string(64, 'a'), 1); }), "密钥类型错误") << what;
+    EXPECT_EQ(MessageOf([&] { des.Decrypt(1, key16, std::string(32, 'A'), 1); }), "初始密钥长度不能大于15") << what;
+    EXPECT_EQ(MessageOf([&] { sm4.Encrypt(1, key16, "p", 1); }), "初始密钥长度不能大于15") << what;
+  }
+}
+
 TEST(CipherKeySettings, MissingOrMalformedSettingsAreNamed) {
   const struct {
     std::string text;

@@ -160,6 +160,35 @@ TEST(TUnPackEx, FieldLookupErrors) {
   }
 }
 
+TEST(TUnPackEx, PartialSectionOfAFailedUnpackIsReadWithinItsItems) {
+  struct Case {
+    std::string bytes;
+    int32_t names;  // column names that arrived
+  } cases[] = {
+      {Header(3, 1) + "a\x01"s, 0},  // counts refused before any item
+      {Header(3, 0) + "a\x01""b\x01""c"s, 2},  // the last name unclosed
+  };
+  for (const auto& c : cases) {
+    TUnPackEx reader(true);
+    EXPECT_THROW(reader.Unpack(c.bytes), Exception);
+    ASSERT_EQ(3, reader.ColCount());
+    for (int32_t index = 0; index < reader.ColCount(); ++index) {
+      if (index < c.names) {
+        EXPECT_EQ(std::string(1, static_cast<char>('a' + index)), reader.FieldName(index));
+        continue;
+      }
+      const std::string message = Format("列号超出范围: %d", index);
+      try {
+        reader.FieldName(index);
+        ADD_FAILURE() << index;
+      } catch (const Exception& e) {
+        EXPECT_EQ(message, e.Message());
+      }
+      EXPECT_THROW(reader.FieldByIndex(index), Exception);
+    }
+  }
+}
+
 TEST(TUnPackEx, GrowsItsSectionsAndClearsOnEmptyInput) {
   std::string bytes;
   for (int i = 0; i < 6; ++i) bytes += Header(1, 1) + "c\x01"s + std::to_string(i) + "\x01";

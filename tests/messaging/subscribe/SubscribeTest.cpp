@@ -344,6 +344,31 @@ TEST_F(SubscribeTest, DestructionAfterTheServerWentLogsTheFailedCancel) {
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "◆◆TSubscribe.Destroy :取消订阅失败：-8-未连接消息中心！"));
 }
 
+TEST_F(SubscribeTest, FailedCancelKeepsItsRecordForTheNextTry) {
+  TInbox<int> gone;
+  std::vector<std::pair<int32_t, std::string>> errors;
+  auto client = std::make_unique<TSubscribe>(nullptr);
+  client->Servers = FServer.Address();
+  client->OnDisconnect = [&] { gone.Put(1); };
+  ASSERT_EQ(0, client->Connect());
+  const int32_t index = client->Subscribe("t", kKeyWord, 0, 0, "");
+  ASSERT_GT(index, 0);
+  FServer.DropSessions();
+  ASSERT_EQ(1u, gone.Wait(1).size());
+  const std::string message = "取消订阅失败：-8-未连接消息中心！";
+  try {
+    client->Unsubscribe("t");
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(message, e.Message());
+  }
+  EXPECT_EQ(index, client->FindSubscription("t", false));
+  client->OnError = [&](int32_t code, const std::string& text) { errors.emplace_back(code, text); };
+  client->Unsubscribe("t");  // tried again
+  EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{-8, message}}), errors);
+  EXPECT_EQ(1u, client->Subscriptions().size());
+}
+
 TEST_F(SubscribeTest, DestroyingAnUnconnectedClientLogsNothing) {
   {
     TSubscribe client(nullptr);

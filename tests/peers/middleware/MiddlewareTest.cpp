@@ -1,14 +1,19 @@
 // The middleware's client library against the message server: login with
 // the access password, subscriptions by topic and filter, pushes and their
 // packets, and the end of a connection.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -224,6 +229,56 @@ TEST_F(MiddlewareTest, LostServerIsAnAbnormalCloseAndOwnCloseIsNot) {
   ASSERT_EQ(0, connection->OpenConnection(5000));
   connection->CloseConnection();  // joins the library's threads
   EXPECT_EQ(0, second->Closed());
+}
+
+// A loopback listener that accepts nothing, its backlog of 0 filled by
+// connections that are never accepted: a further connect gets no answer.
+class TFullListener {
+ public:
+  TFullListener() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(FListener, 0) != 0 ||
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      ADD_FAILURE() << "no listener";
+    FAddress = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    for (int& fd : FFillers) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    }
+  }
+  ~TFullListener() {
+    Close();
+    for (int fd : FFillers) ::close(fd);
+  }
+  // Refuses every connect from now on.
+  void Close() {
+    if (FListener >= 0) ::close(FListener);
+    FListener = -1;
+  }
+  const std::string& Address() const { return FAddress; }
+
+ private:
+  int FListener = -1;
+  int FFillers[4] = {};
+  std::string FAddress;
+};
+
+TEST_F(MiddlewareTest, ConnectGivesUpAfterTheTimeOut) {
+  TFullListener listener;
+  TIntf<IConfigInterface> config(NewConfig());
+  config->SetEntry("v9adi", "servers", listener.Address().c_str());
+  TIntf<IConnectionInterface> connection(NewConnection(config.Get()));
+  ASSERT_EQ(0, connection->InitConnection(FEvents.Get()));
+  auto attempt = std::async(std::launch::async, [&] { return connection->OpenConnection(300); });
+  // Far below the kernel's own connect time-out; closing the listener ends a connect that waits on.
+  const bool ended = attempt.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!ended) listener.Close();
+  EXPECT_TRUE(ended) << "the connect waited past its time-out";
+  EXPECT_EQ(mcwire::kErrConnect, attempt.get());
 }
 
 TEST(MiddlewarePacketTest, ReaderGivesColumnsRowsAndRawBytes) {
