@@ -1,6 +1,5 @@
 #include "peers/host/reportproc/ReportProc.h"
 
-#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -80,8 +79,6 @@ bool ParseBatch(const std::string& batch, int count, std::vector<TReportLine>& l
     if (!ParseLine(texts[i], lines[i])) return false;
   return true;
 }
-
-TDbParams Bound(std::initializer_list<Variant> values) { return TDbParams(values.begin(), values.end()); }
 
 int32_t BusinessDate(TDbSession& session) {
   const TDbRows rows = session.Query("select l_init_date from tsysteminfo", {});
