@@ -2,7 +2,7 @@
 // capacity (a book of 100000 orders and 100000 deals), sized by parameters:
 // the steady cycle, the cycle with the book's reload beside SQLite alone
 // stepping the load statement on the same database, and peak resident memory
-// beside the book's own records. Then the analysis feed beside a literal
+// beside what the book alone holds. Then the analysis feed beside a literal
 // version that compares every order with every deal.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -261,13 +261,29 @@ void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The peak since the last reset, in MB.
-double PeakMemoryMb() {
+// A figure of /proc/self/status ("VmHWM:", "VmRSS:") in MB.
+double StatusMb(const std::string& label) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return StrToFloatDef(Trim(line.substr(6, line.find("kB") - 6)), 0) / 1024;
+    if (line.rfind(label, 0) == 0)
+      return StrToFloatDef(Trim(line.substr(label.size(), line.find("kB") - label.size())), 0) / 1024;
   return 0;
+}
+
+// The peak since the last reset.
+double PeakMemoryMb() { return StatusMb("VmHWM:"); }
+
+// What a book loaded alone from the database holds resident: its records,
+// lists and connection.
+double BookAloneMb(const std::string& connection) {
+  malloc_trim(0);
+  const double before = StatusMb("VmRSS:");
+  TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+  ConfigureLikeTheEngine(book);
+  book.RefreshEntAndDeal();
+  malloc_trim(0);
+  return StatusMb("VmRSS:") - before;
 }
 
 // --- Cycle times from the task log ---------------------------------------------------
@@ -328,6 +344,7 @@ void BM_Cycle(benchmark::State& state) {
   const TDateTime start = Date() + (kStartTime / 10000 * 3600 + kStartTime / 100 % 100 * 60) / 86400.0;
   const TDateTime processStart = Now();
   SetDatabaseClock([=] { return start + (Now() - processStart); });
+  const double bookAlone = BookAloneMb(connection);
   const std::string log = TaskLogFile();
   const int64_t logStart = FileSizeOf(log);
   ResetPeakMemory();
@@ -368,12 +385,9 @@ void BM_Cycle(benchmark::State& state) {
       Median(times.Reload.count("SetEntrustList") ? times.Reload.at("SetEntrustList") : std::vector<double>{});
   state.counters["sqlite_load_ms"] = sqlite;
   state.counters["reload_per_sqlite"] = sqlite > 0 ? reload / sqlite : 0;
-  const double book = (static_cast<double>(sizeof(TEntrustRecord)) * std::min(size.Orders, kBookSize) +
-                       static_cast<double>(sizeof(TDealRecord)) * std::min(size.Deals, kBookSize)) /
-                      (1024 * 1024);
   state.counters["peak_rss_MB"] = peak;
-  state.counters["book_records_MB"] = book;
-  state.counters["peak_rss_per_book"] = peak / book;
+  state.counters["book_MB"] = bookAlone;
+  state.counters["peak_rss_per_book"] = peak / bookAlone;
   SetDatabaseClock({});
   std::system(("rm -rf " + std::string(folder)).c_str());
 }
