@@ -53,6 +53,11 @@ int TPopupGrid::MarkedItemsText(std::string& text) {
   return count;
 }
 
+void TPopupGrid::ItemsChanged() {
+  TCheckListBox::ItemsChanged();
+  if (!HasState(TComponentStateFlag::csDestroying)) FCombo->FollowItemCodes();
+}
+
 void TPopupGrid::CreateParams(TCreateParams& params) {
   TCheckListBox::CreateParams(params);
   params.ClassStyle = CS_SAVEBITS;
@@ -103,7 +108,7 @@ void TPopupGrid::Dispatch(TMessage& message) {
     }
     case WM_LBUTTONUP:
       TCheckListBox::Dispatch(message);
-      FCombo->SetText(MarkedValuesText());
+      FCombo->TextFromMarks();
       FCombo->SetSelStart(static_cast<int>(FCombo->Text().size()));
       return;
     default:

@@ -30,6 +30,8 @@ class TPopupGrid : public TCheckListBox {
   void CreateWnd() override;
   void DrawItem(int index, RECT rect, TOwnerDrawState state) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The combo's text mode follows the codes of new items.
+  void ItemsChanged() override;
 
  private:
   std::string JoinMarked(bool wholeText) const;

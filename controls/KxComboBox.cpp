@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/Gb2312Blocks.h"
+#include "controls/KxValidation.h"
 #include "controls/Kxutils.h"
 #include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,20 +14,6 @@ namespace {
 
 // Keys typed further apart than this start a new search in the list styles.
 constexpr DWORD kSearchResetMs = 500;
-
-// First letters by GB2312 area-position code (area × 100 + position) of the
-// level-1 characters, which are ordered by reading.
-const struct {
-  char letter;
-  int from;
-  int to;
-} kFirstLetterRanges[] = {
-    {'A', 1601, 1636}, {'B', 1637, 1832}, {'C', 1833, 2078}, {'D', 2079, 2273}, {'E', 2274, 2301},
-    {'F', 2302, 2432}, {'G', 2433, 2593}, {'H', 2594, 2786}, {'J', 2787, 3105}, {'K', 3106, 3211},
-    {'L', 3212, 3471}, {'M', 3472, 3634}, {'N', 3635, 3721}, {'O', 3722, 3729}, {'P', 3730, 3857},
-    {'Q', 3858, 4026}, {'R', 4027, 4085}, {'S', 4086, 4389}, {'T', 4390, 4557}, {'W', 4558, 4683},
-    {'X', 4684, 4924}, {'Y', 4925, 5248}, {'Z', 5249, 5589},
-};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -48,12 +36,7 @@ bool MatchWithWildcard(const std::string& pattern, const std::string& text) {
   return true;
 }
 
-char GbFirstLetter(unsigned char lead, unsigned char trail) {
-  const int q = (lead - 160) * 100 + (trail - 160);
-  for (const auto& range : kFirstLetterRanges)
-    if (q >= range.from && q <= range.to) return range.letter;
-  return '_';
-}
+char GbFirstLetter(unsigned char lead, unsigned char trail) { return Gb2312Level1Letter(lead, trail); }
 
 std::string PinyinInitials(const std::string& text) {
   std::string initials;
@@ -80,36 +63,21 @@ TCustomKxComboBox::~TCustomKxComboBox() = default;
 
 // --- Validation -----------------------------------------------------------------
 
+TValidatedValue TCustomKxComboBox::Validation() {
+  return {*this, ZEditMode, OnValidate, ShowValidCount, SavedText, FValueValid, ValidateCount};
+}
+
 bool TCustomKxComboBox::CheckInput() {
-  bool valid = true;
-  if (Text() != SavedText) {
-    if (OnValidate) {
-      ++ValidateCount;
-      OnValidate(this, valid);
-      if (ShowValidCount) Invalidate();
-    }
-    if (valid) {
-      SavedText = Text();
-    } else {
-      if (ZEditMode != TKxEditMode::emNormal) ResetInput();
-      if (CanFocus()) FocusQuietly(this);
-    }
-  }
-  FValueValid = valid;
-  return valid;
+  return ValidateValue(Validation(), Text() != SavedText, nullptr, [this] { ResetInput(); });
 }
 
 void TCustomKxComboBox::ResetInput() {
-  if (ZEditMode == TKxEditMode::emNormal) {
+  ForgetValidation(Validation(), [this] {
     if (HasEdit())
       SetText(SavedText);
     else
       SelectWholeText(SavedText);
-  } else {
-    // No item is CR LF: the next check runs whatever is chosen.
-    SavedText = "\r\n";
-  }
-  FValueValid = false;
+  });
 }
 
 void TCustomKxComboBox::Clear() {

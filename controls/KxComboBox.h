@@ -89,6 +89,7 @@ class TCustomKxComboBox : public TCustomComboBox, public TKxInputCheck {
   void CloseUp() override;
 
  private:
+  TValidatedValue Validation();
   std::string ItemText(int index) const;
   void SelectWholeText(const std::string& text);
   void PrepareSearchText();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "controls/KxValidation.h"
 #include "controls/Kxutils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -14,9 +15,6 @@ constexpr char kCtrlC = 3, kCtrlV = 22, kCtrlX = 24, kEnter = 13, kEsc = 27;
 constexpr TColor RGBColor(int red, int green, int blue) { return red | (green << 8) | (blue << 16); }
 constexpr TColor kPanelColor = RGBColor(192, 220, 192);  // pale green
 constexpr TColor kPanelFontColor = RGBColor(128, 0, 0);
-
-// No single-line text equals it, so the next check always runs.
-const char* const kNeverSaved = "\r\n";
 
 bool HasSign(const std::string& text) { return text.find_first_of("+-") != std::string::npos; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
@@ -237,12 +235,12 @@ bool TCustomKxEdit::TextChangedSinceCheck() const {
   return ValueOrSentinel(Text(), -1e308L) != ValueOrSentinel(SavedText, -2e308L);
 }
 
+TValidatedValue TCustomKxEdit::Validation() {
+  return {*this, FZEditMode, OnValidate, ShowValidCount, SavedText, ValueValid, ValidateCount};
+}
+
 void TCustomKxEdit::ResetInput() {
-  if (FZEditMode == TKxEditMode::emNormal)
-    SetText(SavedText);
-  else
-    SavedText = kNeverSaved;
-  ValueValid = false;
+  ForgetValidation(Validation(), [this] { SetText(SavedText); });
 }
 
 void TCustomKxEdit::Clear() {
@@ -266,8 +264,10 @@ bool TCustomKxEdit::FilterNumericKey(char& key) {
   const std::string selected = SelText();
   const bool atStart = SelStart() == 0;
   if (key == '.' && text.find('.') != std::string::npos) return false;
-  // Nothing goes in front of a sign.
-  if (!IsSign(key) && HasSign(text) && atStart && !HasSign(selected)) return false;
+  // Nothing is typed in front of a sign; control keys (Enter, Esc,
+  // Backspace, the clipboard chords) are no typing.
+  const bool control = static_cast<unsigned char>(key) < 0x20;
+  if (!control && !IsSign(key) && HasSign(text) && atStart && !HasSign(selected)) return false;
   if (IsSign(key) && (!atStart || (HasSign(text) && !HasSign(selected)))) return false;
   const bool allowed = key == VK_BACK || key == kEnter || key == kEsc || IsSign(key) || key == '.' ||
                        IsDigit(key) || key == kCtrlC || key == kCtrlV || key == kCtrlX ||

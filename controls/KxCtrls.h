@@ -12,6 +12,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
+struct TValidatedValue;
+
 // The validation a control of the pack runs before its content is used.
 class TKxInputCheck {
  public:
@@ -148,6 +150,7 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
+  TValidatedValue Validation();
   void HideBigNumber();
   bool AcceptsPaste(const std::string& clip, std::string& pasted) const;
   void PasteNumber();
@@ -160,6 +163,7 @@ class TCustomKxEdit : public TCustomEdit, public TKxInputCheck {
   bool ValidatePredecessors();
   void AcceptEntry();
   void Prompt(const std::string& message) const;
+  bool CheckRules();
   bool CheckKind();
   void PromptUnreadable() const;
   std::string RangeMessage(bool aboveMax, const std::string& boundText) const;

@@ -42,6 +42,13 @@ SYSTEMTIME ToSystemTime(TDateTime value) {
   return st;
 }
 
+// Keyboard and mouse messages, also as reflected to the control: what a
+// change by the user starts with.
+bool IsUserInput(UINT msg) {
+  const UINT m = msg >= CN_BASE ? msg - CN_BASE : msg;
+  return (m >= WM_KEYDOWN && m <= WM_KEYDOWN + 9) || (m >= WM_MOUSEMOVE && m <= WM_MOUSEMOVE + 14);
+}
+
 }  // namespace
 
 // --- TDateTimePickerEx ------------------------------------------------------------
@@ -376,14 +383,7 @@ void TDateTimePickerEx::Dispatch(TMessage& message) {
 TCustomKxDateTimePicker::TCustomKxDateTimePicker(TComponent* owner)
     : TDateTimePickerEx(owner),
       AcceptedDateTime(DateTime()),
-      FValueShown(DateTime()),
-      FValueBeforeChange(DateTime()) {}
-
-void TCustomKxDateTimePicker::TextChanged() {
-  TDateTimePickerEx::TextChanged();
-  FValueBeforeChange = FValueShown;
-  FValueShown = DateTime();
-}
+      FValueHeld(DateTime()) {}
 
 void TCustomKxDateTimePicker::SetMaxDate(TDateTime value) {
   TDateTime limited = value;
@@ -472,6 +472,7 @@ void TCustomKxDateTimePicker::MoveInputPosition(TDateTime before, TDateTime afte
 }
 
 void TCustomKxDateTimePicker::Dispatch(TMessage& message) {
+  if (IsUserInput(message.Msg)) FValueHeld = DateTime();
   if (message.Msg == WM_LBUTTONDOWN && !Entered) {
     if (!ValidateControlsInFront()) return;
     Entered = true;
@@ -494,10 +495,10 @@ void TCustomKxDateTimePicker::Dispatch(TMessage& message) {
       break;
     case DTN_DATETIMECHANGE:
       if (ShowCheckbox) {
-        const TDateTime before = FValueBeforeChange;
+        const TDateTime before = FValueHeld;
         TDateTimePickerEx::Dispatch(message);
-        FValueBeforeChange = DateTime();
-        MoveInputPosition(before, DateTime());
+        FValueHeld = DateTime();
+        MoveInputPosition(before, FValueHeld);
       } else {
         TDateTimePickerEx::Dispatch(message);
       }

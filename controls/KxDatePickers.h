@@ -126,7 +126,6 @@ class TCustomKxDateTimePicker : public TDateTimePickerEx {
   void KeyPress(char& key) override;
   void DoEnter() override;
   void DoExit() override;
-  void TextChanged() override;
   bool FValueValid = false;
 
  private:
@@ -137,10 +136,10 @@ class TCustomKxDateTimePicker : public TDateTimePickerEx {
 
   TDateTime FMaxDate = 0;
   bool FCalendarOpen = false;
-  // The framework's picker takes a new value before it notifies the
-  // change: the value shown before the last change is kept here.
-  TDateTime FValueShown;
-  TDateTime FValueBeforeChange;
+  // The framework's picker takes a user's new value before it notifies the
+  // change: the value it held when the input that changed it arrived, be it
+  // the user's last one or one set by code since, is kept here.
+  TDateTime FValueHeld;
 };
 
 // Validates the chosen value with the form's OnValidate; a refusal takes the

@@ -170,7 +170,12 @@ bool TCustomKxEdit::AcceptsPaste(const std::string& clip, std::string& pasted) c
 void TCustomKxEdit::PasteNumber() {
   if (ReadOnly) return;
   const int caret = SelStart();
-  const std::string clip = GetClipboardText();
+  std::string clip = GetClipboardText();
+  // As much as MaxLength leaves room for, as typing it would give.
+  if (MaxLength() > 0) {
+    const int room = MaxLength() - (static_cast<int>(Text().size()) - SelLength());
+    clip = clip.substr(0, static_cast<size_t>(std::max(room, 0)));
+  }
   if (clip.empty()) return;
   if (FKind == TKxEditKind::heCurrency) FNumericPrec = 2;
   if (FKind == TKxEditKind::heExpandCurrency) FNumericPrec = 3;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "controls/KxCtrls.h"
+#include "controls/KxValidation.h"
 #include "controls/Kxutils.h"
 #include "controls/uMsgBoxPublic.h"
 #include "platform/rtl/SysUtils.h"
@@ -38,54 +39,49 @@ void TCustomKxEdit::Prompt(const std::string& message) const {
 }
 
 bool TCustomKxEdit::CheckInput() {
+  const bool valid = ValidateValue(Validation(), TextChangedSinceCheck(), [this] { return CheckRules(); },
+                                   [this] { ResetInput(); });
+  if (valid)
+    SetDisplayText(Text());
+  else
+    SelectAll();
+  return valid;
+}
+
+// The rules ahead of OnValidate, in order; the first that fails prompts.
+bool TCustomKxEdit::CheckRules() {
   bool valid = true;
-  if (TextChangedSinceCheck()) {
-    const std::string text = Text();
-    if (!Trim(text).empty()) {
-      valid = CheckKind();
-    } else if (!AllowEmpty) {
+  const std::string text = Text();
+  if (!Trim(text).empty()) {
+    valid = CheckKind();
+  } else if (!AllowEmpty) {
+    valid = false;
+    Prompt("不能为空！");
+  }
+  if (!AllowSQLWord) {
+    const std::string word = CheckSqlWords(text);
+    if (valid && !word.empty()) {
       valid = false;
-      Prompt("不能为空！");
-    }
-    if (!AllowSQLWord) {
-      const std::string word = CheckSqlWords(text);
-      if (valid && !word.empty()) {
-        valid = false;
-        Prompt(word);
-      }
-    }
-    std::string message;
-    if (valid && SwitchedOn("Q57-SYS-63220") && CheckSingleQuote(text, message)) {
-      valid = false;
-      Prompt(message);
-    }
-    if (valid && SwitchedOn("Q57-SYS-63518") && Tag < 10000 && CheckLeadingSign(text, message)) {
-      valid = false;
-      Prompt(message);
-    }
-    const std::string value = FKind == TKxEditKind::heString ? Trim(text) : RemoveCommas(Trim(text));
-    const int length = static_cast<int>(value.size());
-    const bool lengthOk = (FMinLength <= length && (MaxLength() == 0 || length <= MaxLength())) ||
-                          (value.empty() && AllowEmpty);
-    if (valid && !lengthOk) {
-      valid = false;
-      Prompt(LengthMessage(FMinLength, MaxLength()));
-    }
-    if (valid && OnValidate) {
-      ++ValidateCount;
-      OnValidate(this, valid);
-      if (ShowValidCount) Invalidate();
-    }
-    if (valid) {
-      SavedText = Text();
-    } else {
-      if (FZEditMode != TKxEditMode::emNormal) ResetInput();
-      FocusQuietly(this);
-      SelectAll();
+      Prompt(word);
     }
   }
-  if (valid) SetDisplayText(Text());
-  ValueValid = valid;
+  std::string message;
+  if (valid && SwitchedOn("Q57-SYS-63220") && CheckSingleQuote(text, message)) {
+    valid = false;
+    Prompt(message);
+  }
+  if (valid && SwitchedOn("Q57-SYS-63518") && Tag < 10000 && CheckLeadingSign(text, message)) {
+    valid = false;
+    Prompt(message);
+  }
+  const std::string value = FKind == TKxEditKind::heString ? Trim(text) : RemoveCommas(Trim(text));
+  const int length = static_cast<int>(value.size());
+  const bool lengthOk = (FMinLength <= length && (MaxLength() == 0 || length <= MaxLength())) ||
+                        (value.empty() && AllowEmpty);
+  if (valid && !lengthOk) {
+    valid = false;
+    Prompt(LengthMessage(FMinLength, MaxLength()));
+  }
   return valid;
 }
 

@@ -211,30 +211,53 @@ void TfrmChkcmCondition::chkCheckedClick(TObject*) {
   RebuildList();
 }
 
-void TfrmChkcmCondition::chkListItemsKeyDown(TObject*, WORD&, TShiftState) { ChecksChanged = true; }
+void TfrmChkcmCondition::chkListItemsKeyDown(TObject*, WORD& key, TShiftState shift) {
+  if (key == 'A' && shift == ssCtrl) MarkAllWithinLimits();
+  ChecksChanged = true;
+}
 
 void TfrmChkcmCondition::chkListItemsClickCheck(TObject*) {
   const int index = chkListItems->ItemIndex();
-  if (index >= 0 && chkListItems->Checked(index)) {
-    const std::string code = ExtractField(chkListItems->Items().Strings(index), 0, chkListItems->MaskChar);
-    if (MaxTextLength > 0 && static_cast<int>(SelectedText.size() + code.size()) > MaxTextLength) {
-      chkListItems->SetChecked(index, false);
-      Application->MessageBox("控件选中总长度最长不允许超过" + IntToStr(MaxTextLength) + ",请减少选中项!",
-                              Application->Title);
-    }
-    if (ChargeCount) {
-      int marked = 0;
-      for (int i = 0; i < chkListItems->Count(); ++i) {
-        if (chkListItems->Checked(i)) ++marked;
-        if (marked > MaxCheckCount) {
-          const std::string message = "选择项不允许超过" + IntToStr(MaxCheckCount) + "项";
-          ShowPromptBox(message.c_str(), "提示", MB_ICONINFORMATION | MB_TOPMOST);
-          chkListItems->SetChecked(index, false);
-          break;
-        }
+  if (index >= 0 && chkListItems->Checked(index)) KeepMarkWithinLimits(index);
+  CollectChecks();
+  ChecksChanged = true;
+}
+
+bool TfrmChkcmCondition::KeepMarkWithinLimits(int index) {
+  bool kept = true;
+  const std::string code = ExtractField(chkListItems->Items().Strings(index), 0, chkListItems->MaskChar);
+  if (MaxTextLength > 0 && static_cast<int>(SelectedText.size() + code.size()) > MaxTextLength) {
+    chkListItems->SetChecked(index, false);
+    kept = false;
+    Application->MessageBox("控件选中总长度最长不允许超过" + IntToStr(MaxTextLength) + ",请减少选中项!",
+                            Application->Title);
+  }
+  if (ChargeCount) {
+    int marked = 0;
+    for (int i = 0; i < chkListItems->Count(); ++i) {
+      if (chkListItems->Checked(i)) ++marked;
+      if (marked > MaxCheckCount) {
+        const std::string message = "选择项不允许超过" + IntToStr(MaxCheckCount) + "项";
+        ShowPromptBox(message.c_str(), "提示", MB_ICONINFORMATION | MB_TOPMOST);
+        chkListItems->SetChecked(index, false);
+        kept = false;
+        break;
       }
     }
   }
-  CollectChecks();
-  ChecksChanged = true;
+  return kept;
+}
+
+// The list has just marked every shown item. They are taken back to the
+// chosen ones and marked again in list order, each as a click would, until
+// the first a limit refuses.
+void TfrmChkcmCondition::MarkAllWithinLimits() {
+  for (int i = 0; i < chkListItems->Count(); ++i)
+    chkListItems->SetChecked(i, Chosen(CodeOf(chkListItems->Items().Strings(i))));
+  for (int i = 0; i < chkListItems->Count(); ++i) {
+    if (chkListItems->Checked(i)) continue;
+    chkListItems->SetChecked(i, true);
+    if (!KeepMarkWithinLimits(i)) break;
+    CollectChecks();
+  }
 }

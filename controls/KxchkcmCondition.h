@@ -49,6 +49,11 @@ class TfrmChkcmCondition : public TForm {
   void chkListItemsKeyDown(TObject* sender, WORD& key, TShiftState shift);
 
   bool Chosen(const std::string& code) const;
+  // A just-made mark of the shown list: taken off again, with the limit's
+  // message, when the result would grow beyond MaxTextLength or (with
+  // ChargeCount) more than MaxCheckCount entries are marked.
+  bool KeepMarkWithinLimits(int index);
+  void MarkAllWithinLimits();
   void RebuildList();
   void CollectChecks();
   void AdjustLayout();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/KxValidation.h"
 #include "controls/KxchkcmCondition.h"
 #include "controls/Kxutils.h"
 #include "controls/PYIndexUnit2.h"
@@ -43,6 +44,8 @@ std::string TextAfterLastComma(const std::string& text) {
   const size_t comma = text.rfind(',');
   return comma == std::string::npos ? text : text.substr(comma + 1);
 }
+
+bool IsGbkTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
 bool IsCodeKey(char key) {
   return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
@@ -100,6 +103,8 @@ void Tkxcheckcombo::SetZEditMode(TKxEditMode mode) {
 void Tkxcheckcombo::SetReadOnly(bool value) {
   if (value == FReadOnly) return;
   FReadOnly = value;
+  // The edit box itself refuses typing, deleting, cutting and pasting.
+  TCustomEdit::ReadOnly = value;
   SetColor(value ? clBtnFace : SavedColor);
 }
 
@@ -144,9 +149,13 @@ int Tkxcheckcombo::MarkedCount() const {
   return count;
 }
 
+void Tkxcheckcombo::TextFromMarks() {
+  if (!FReadOnly) SetText(FPopupGrid->MarkedValuesText());
+}
+
 void Tkxcheckcombo::Update() {
   SyncChecksFromText();
-  SetText(FPopupGrid->MarkedValuesText());
+  TextFromMarks();
 }
 
 void Tkxcheckcombo::Clear() {
@@ -158,12 +167,13 @@ void Tkxcheckcombo::Clear() {
 void Tkxcheckcombo::Loaded() {
   TCustomEdit::Loaded();
   SetText("");
-  for (int i = 0; i < FPopupGrid->Count(); ++i) {
+  FollowItemCodes();
+}
+
+void Tkxcheckcombo::FollowItemCodes() {
+  for (int i = 0; i < FPopupGrid->Count() && CommaSeparated != 1; ++i) {
     const std::string& item = FPopupGrid->Items().Strings(i);
-    if (item.substr(0, item.find(FMaskChar)).size() > 1) {
-      CommaSeparated = 1;
-      break;
-    }
+    if (item.substr(0, item.find(FMaskChar)).size() > 1) CommaSeparated = 1;
   }
 }
 
@@ -261,7 +271,7 @@ void Tkxcheckcombo::LayoutButton() {
 
 void Tkxcheckcombo::ToggleAll(bool marked) {
   for (int i = 0; i < FPopupGrid->Count(); ++i) FPopupGrid->SetChecked(i, marked);
-  SetText(FPopupGrid->MarkedValuesText());
+  TextFromMarks();
 }
 
 // Deletes the selection, or else the character after (forward) or before
@@ -329,7 +339,7 @@ void Tkxcheckcombo::KeyDown(WORD& key, TShiftState shift) {
     case 'F':
       if (ctrl) {
         key = 0;
-        ShowFilterDialog();
+        if (!FReadOnly) ShowFilterDialog();
       }
       return;
     case 'L':
@@ -392,6 +402,13 @@ void Tkxcheckcombo::TypeCode(char& key) {
 }
 
 void Tkxcheckcombo::KeyPress(char& key) {
+  // The second byte of the full-width character taken as ",".
+  const bool trailOfFullWidth = FFullWidthLead && IsGbkTrailByte(static_cast<unsigned char>(key));
+  FFullWidthLead = false;
+  if (trailOfFullWidth) {
+    key = 0;
+    return;
+  }
   if (key == kEnter) {
     key = 0;
     if (ListVisible()) {
@@ -399,7 +416,7 @@ void Tkxcheckcombo::KeyPress(char& key) {
       SelectAll();
     } else if (EntryMode()) {
       SyncChecksFromText();
-      SetText(FPopupGrid->MarkedValuesText());
+      TextFromMarks();
       SelectNextTabControl(this, this, true, true);
     }
     return;
@@ -408,7 +425,10 @@ void Tkxcheckcombo::KeyPress(char& key) {
     key = 0;
     return;
   }
-  if (static_cast<unsigned char>(key) == 0xA3) key = ',';
+  if (static_cast<unsigned char>(key) == 0xA3) {
+    key = ',';
+    FFullWidthLead = true;
+  }
   switch (key) {
     case kBackspace:
       DeleteAtCaret(false);
@@ -430,7 +450,7 @@ void Tkxcheckcombo::KeyPress(char& key) {
       const int index = FPopupGrid->ItemIndex();
       if (!ListVisible() || index < 0) return;
       CheckItem(index, !FPopupGrid->Checked(index));
-      SetText(FPopupGrid->MarkedValuesText());
+      TextFromMarks();
       SetSelStart(static_cast<int>(Text().size()));
       return;
     }
@@ -515,9 +535,14 @@ void Tkxcheckcombo::Change() {
       EnforceCheckCount();
     }
   } catch (...) {
-    if (Trim(Text()).empty()) FDescriptionLabel->Hide();
+    FinishChange();
     throw;
   }
+  FinishChange();
+}
+
+// The last step of the change handling, also after an error in it.
+void Tkxcheckcombo::FinishChange() {
   if (Trim(Text()).empty()) FDescriptionLabel->Hide();
   TCustomEdit::Change();
 }
@@ -542,7 +567,7 @@ void Tkxcheckcombo::DoExit() {
 
 void Tkxcheckcombo::HandleExit(TMessage& message) {
   try {
-    SetText(FPopupGrid->MarkedValuesText());
+    TextFromMarks();
   } catch (...) {
     SelectAll();
     FocusQuietly(this);
@@ -552,27 +577,15 @@ void Tkxcheckcombo::HandleExit(TMessage& message) {
   Invalidate();
 }
 
-bool Tkxcheckcombo::CheckInput() {
-  bool valid = true;
-  if (Text() != SavedText && OnValidate) {
-    ++ValidateCount;
-    OnValidate(this, valid);
-    if (ShowValidCount) Repaint();
-  }
-  if (valid) {
-    SavedText = Text();
-  } else {
-    ResetInput();
-    if (CanFocus()) FocusQuietly(this);
-  }
-  ValueValid = valid;
-  return valid;
+TValidatedValue Tkxcheckcombo::Validation() {
+  return {*this, FZEditMode, OnValidate, ShowValidCount, SavedText, ValueValid, ValidateCount};
 }
 
-void Tkxcheckcombo::ResetInput() {
-  if (EntryMode()) SavedText = "\r\n";
-  ValueValid = false;
+bool Tkxcheckcombo::CheckInput() {
+  return ValidateValue(Validation(), Text() != SavedText, nullptr, [this] { ResetInput(); });
 }
+
+void Tkxcheckcombo::ResetInput() { ForgetValidation(Validation(), nullptr); }
 
 // --- Mouse and messages -----------------------------------------------------------------
 

@@ -30,8 +30,10 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Kept with the control; nothing acts on it.
   int DropDownWidth = 0;
   TNotifyEvent OnDropDown;
-  // 0: single-character codes; 1: comma-separated codes. Set to 1 by
-  // Loaded when an item's code is longer than one character.
+  // 0: single-character codes; 1: comma-separated codes. Set to 1 as soon
+  // as an item's code is longer than one character, whether the items come
+  // from a form resource or from code, so that no mark is a substring of
+  // another.
   int CommaSeparated = 0;
   // The text at the last successful validation.
   std::string SavedText;
@@ -74,7 +76,8 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Switching to emNormal takes the text as the saved one.
   void SetZEditMode(TKxEditMode mode);
   bool ReadOnly() const { return FReadOnly; }
-  // No changes by the user; the control turns button-face grey meanwhile.
+  // No changes by the user: no key, click or the filter dialog changes the
+  // text or the marks; the control turns button-face grey meanwhile.
   void SetReadOnly(bool value);
 
   // Field ValueTextIndex of item index.
@@ -86,6 +89,12 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int IndexOfValue(const std::string& code) const;
   // Every mark from the text, by the rule of the text mode.
   void SyncChecksFromText();
+  // Comma mode when an item's text before its first FMaskChar is longer
+  // than one character; run by Loaded and whenever the items change.
+  void FollowItemCodes();
+  // The text := the codes of the marked items in list order; a read-only
+  // combo keeps the text the program gave it.
+  void TextFromMarks();
   // Marks from the text, then the text from the marks.
   void Update() override;
   // Empties the text and every mark.
@@ -114,6 +123,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   void DoExit() override;
 
  private:
+  TValidatedValue Validation();
   bool ItemChosen(int index) const;
   bool ListVisible() const;
   bool EntryMode() const;
@@ -127,6 +137,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   void ChineseTypeAhead();
   void ShowDescription(const std::string& separator);
   void EnforceCheckCount();
+  void FinishChange();
   bool ValidatePredecessors();
   void SetEditRect();
   void LayoutButton();
@@ -140,4 +151,6 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int FMaxDropDownWidth = 300;
   TKxEditMode FZEditMode = TKxEditMode::emKX;
   bool FReadOnly = false;
+  // A full-width character's lead byte was taken as ","; its trail byte goes too.
+  bool FFullWidthLead = false;
 };

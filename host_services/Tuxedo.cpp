@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "host_services/U_WriteLogEx.h"
+#include "host_services/uHostExe.h"
+#include "host_services/uHostFunctions.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -32,8 +34,6 @@ constexpr size_t kNameField = 32;
 constexpr int32_t kMultiContexts = 32;
 
 using PRunningLog = int (*)(const char* module, const char* reserved, const char* service);
-using PCallServiceE = int (*)(const char*, const char*, std::string*);
-using PCallService2C = int (*)(const char*, const char*, std::string*, uint8_t);
 using PGetIp = int (*)(int family, char* address, char* reserved);
 
 struct TTuxedoUnit {
@@ -44,7 +44,6 @@ struct TTuxedoUnit {
   std::string UserName, ClientName;
   PRunningLog RunningLog = nullptr;
   int TraceAttemptsLeft = 2;
-  HMODULE HostFunctions = nullptr;
   std::unique_ptr<TkxWriteLogEx> CallLog;
 };
 
@@ -76,10 +75,7 @@ HMODULE LoadedOrLoad(const char* name) {
   return module ? module : LoadLibrary(name);
 }
 
-bool IsMainTradingHost() {
-  const std::string exe = LowerCase(ExtractFileName(GetHostExePath()));
-  return exe == "dudavi.exe" || exe == "zuvk.exe" || exe == "jorvtrader.exe";
-}
+bool IsMainTradingHost() { return HostExeIs({"dudavi", "zuvk", "jorvtrader"}); }
 
 template <typename F>
 F As(FARPROC proc) {
@@ -139,21 +135,6 @@ void SessionNames(std::string& userName, std::string& clientName) {
   std::lock_guard<std::mutex> guard(unit.Lock);
   unit.UserName = userName;
   unit.ClientName = clientName;
-}
-
-template <typename F>
-F HostFunction(const char* name) {
-  TTuxedoUnit& unit = Unit();
-  HMODULE module;
-  {
-    std::lock_guard<std::mutex> guard(unit.Lock);
-    if (!unit.HostFunctions) unit.HostFunctions = LoadedOrLoad("q5pubfunc.dll");
-    module = unit.HostFunctions;
-  }
-  if (!module) throw Exception("DLL [ q5pubfunc.dll ] 加载失败！");
-  F function = As<F>(GetProcAddress(module, name));
-  if (!function) throw Exception(std::string("DLL [ q5pubfunc.dll ] 函数 [ ") + name + " ] 加载失败！");
-  return function;
 }
 
 }  // namespace
@@ -306,11 +287,11 @@ void TraceServiceCall(const std::string& ServiceName) {
 
 int CallServiceE(const std::string& ServiceName, const std::string& Input, std::string& Output) {
   TraceServiceCall(ServiceName);
-  return HostFunction<PCallServiceE>("_CallServiceE")(ServiceName.c_str(), Input.c_str(), &Output);
+  return HostFunctions::CallServiceE(ServiceName, Input, Output);
 }
 
 int CallService2C(const std::string& ServiceName, const std::string& Input, std::string& Output,
                   BYTE Flags) {
   TraceServiceCall(ServiceName);
-  return HostFunction<PCallService2C>("_CallService2C")(ServiceName.c_str(), Input.c_str(), &Output, Flags);
+  return HostFunctions::CallService2C(ServiceName, Input, Output, Flags);
 }

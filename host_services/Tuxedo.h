@@ -49,9 +49,9 @@ std::string GetComputerLocalIP();
 // call; the export is searched at most three times. Never raises.
 void TraceServiceCall(const std::string& ServiceName);
 
-// Service calls through the host's function library "q5pubfunc.dll", traced
-// first. CallServiceE: 0 means success. CallService2C: 0 or more means
-// success. Raise when the function library or its function is missing.
+// Service calls through the host's function library (uHostFunctions.h),
+// traced first. CallServiceE: 0 means success. CallService2C: 0 or more
+// means success. Raise when the function library or its function is missing.
 int CallServiceE(const std::string& ServiceName, const std::string& Input, std::string& Output);
 int CallService2C(const std::string& ServiceName, const std::string& Input, std::string& Output,
                   BYTE Flags);

@@ -313,8 +313,6 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     done.clear();
   }
 
-  const std::string MainKey = Dir + Name;  // the key of the lines without sub-name
-  std::string SubKey;
   void Run() {
     std::deque<std::unique_ptr<TLogMessage>> batch;
     std::vector<std::unique_ptr<TLogMessage>> done;
@@ -349,13 +347,13 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     }
     // Most lines need no trimming; they are not copied for it.
     const std::string& text = message.Text;
-    if (!text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' '))
-      message.Text = Trim(message.Text);
+    const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    if (!text.empty() && (trimmed(text.front()) || trimmed(text.back()))) message.Text = Trim(message.Text);
     // A line is retried in place, so it keeps its order with the lines after it.
-    for (int attempt = 1;; ++attempt) {
+    TLogFile* file = nullptr;
+    for (int attempt = 1; !file; ++attempt) {
       try {
-        Write(message);
-        return;
+        file = &Write(message);
       } catch (const std::exception& e) {
         if (attempt >= kMaxAttempts) {
           if (!message.IsWriteError) ReportFailure(e.what());
@@ -364,20 +362,23 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
         PauseBeforeRetry();
       }
     }
+    // The line is pending from here on: a failing flush is retried as a
+    // flush, never by adding the line again.
+    if (file->Pending.size() >= kFlushThreshold) FlushWithRetries(*file);
   }
 
-  void Write(const TLogMessage& message) {
+  // Adds the line to its file's pending text; nothing is added when it raises.
+  TLogFile& Write(const TLogMessage& message) {
     const std::string& key = message.SubName.empty() ? MainKey : (SubKey = Dir + Name + "_" + message.SubName);
-    const int64_t day = DayNumber(message.Time);
+    // The file is that of the day of writing, whenever the line was logged.
+    const int64_t day = DayNumber(ProcessClock().LocalMillis());
     TLogFile* file = Files.Find(key);
     if (!file) file = Files.Add(NewFile(key, day));
     file->Open();
     CheckSize(*file);
-    // The line goes to the file of the day it was logged on, even when the
-    // writer reaches it after midnight.
     if (file->Day != day) SwitchDay(*file, day);
     AppendLine(file->Pending, message);
-    if (file->Pending.size() >= kFlushThreshold) file->Flush();
+    return *file;
   }
 
   std::unique_ptr<TLogFile> NewFile(const std::string& key, int64_t day) {
@@ -429,18 +430,21 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
   }
 
   void FlushAll() {
-    for (const auto& file : Files.All()) {
-      for (int attempt = 1; !file->Pending.empty(); ++attempt) {
-        try {
-          file->Flush();
-        } catch (const std::exception& e) {
-          if (attempt >= kMaxAttempts) {
-            file->Pending.clear();
-            if (file->Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
-            break;
-          }
-          PauseBeforeRetry();
+    for (const auto& file : Files.All()) FlushWithRetries(*file);
+  }
+
+  // After the last failed attempt the pending lines are given up.
+  void FlushWithRetries(TLogFile& file) {
+    for (int attempt = 1; !file.Pending.empty(); ++attempt) {
+      try {
+        file.Flush();
+      } catch (const std::exception& e) {
+        if (attempt >= kMaxAttempts) {
+          file.Pending.clear();
+          if (file.Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
+          return;
         }
+        PauseBeforeRetry();
       }
     }
   }
@@ -463,6 +467,8 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
 
   TMyQueue<TLogMessage> Queue;
   TLogFiles Files;  // writer thread only
+  const std::string MainKey = Dir + Name;  // the file key of the lines without sub-name
+  std::string SubKey;                      // writer thread only
   std::mutex WakeLock;
   std::condition_variable Wake;
   bool Stopping = false;       // guarded by WakeLock

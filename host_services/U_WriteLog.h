@@ -1,6 +1,6 @@
 // TKxWriteLog: the task's queued log writer. AddLog only queues a line; a
-// writer thread appends it to one file per log name (and sub-name) and day,
-// "<Dir><Name>[_<SubName>]_YYYY-MM-DD.log", rolled over by size into
+// writer thread appends it to one file per log name (and sub-name) and day
+// of writing, "<Dir><Name>[_<SubName>]_YYYY-MM-DD.log", rolled over by size into
 // "..._YYYY-MM-DD_<n>.log". Lines are GBK bytes:
 //   hhmmss.zzz[<Level>][<ThreadId>]: <Text>CR LF
 // Every log object of the same name and folder shares one queue and one

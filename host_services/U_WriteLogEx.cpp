@@ -10,6 +10,7 @@
 
 #include "host_services/OrderList.h"
 #include "host_services/U_WriteLog.h"
+#include "host_services/uHostExe.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
@@ -138,10 +139,11 @@ class TWriteLogThread {
 
   void Add(TLogMessage& message) {
     CheckSize();
-    const int64_t day = LogFiles::DayNumber(message.Time);
+    // The file is that of the day of writing, whenever the line was logged.
+    const int64_t day = LogFiles::DayNumber(ProcessClock().LocalMillis());
     if (day != FDay) {
-      // Lines of the day before go to that day's file (should that fail,
-      // they are kept and go to the new one).
+      // Lines taken before the change of day go to that day's file (should
+      // that fail, they are kept and go to the new one).
       TryFlush();
       SwitchTo(day);
     }
@@ -274,20 +276,15 @@ int32_t ReadLevel(const std::string& iniFile) {
   return TIniFile(iniFile).ReadInteger("common", "LogLevel", 0);
 }
 
-bool KeepsSettingsInSharedIni(const std::string& exeName) {
-  const std::string name = LowerCase(exeName);
-  std::string stem = name;
-  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".exe") == 0)
-    stem.resize(stem.size() - 4);
-  return stem == "voskader" || stem == "procvoskader" || name.find("procwelk") != std::string::npos;
+bool KeepsSettingsInSharedIni() {
+  return HostExeIs({"voskader", "procvoskader"}) || HostExeName().find("procwelk") != std::string::npos;
 }
 
 std::string ChooseIniFile(const std::string& iniName) {
   const std::string folder = GetHostExeFolder();
   if (!Trim(iniName).empty()) return folder + Trim(iniName);
-  const std::string exeName = ExtractFileName(GetHostExePath());
-  if (KeepsSettingsInSharedIni(exeName)) return folder + "RuVorazeVuri.ini";
-  return folder + ChangeFileExt(exeName, ".ini");
+  if (KeepsSettingsInSharedIni()) return folder + "RuVorazeVuri.ini";
+  return folder + ChangeFileExt(ExtractFileName(GetHostExePath()), ".ini");
 }
 
 }  // namespace U_WriteLogEx

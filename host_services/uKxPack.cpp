@@ -121,8 +121,7 @@ int TKxPack::FindField(const std::string& Name) {
 bool TKxPack::GetValue(int Column, std::string& Value) {
   const char* text = nullptr;
   const int failed = Entry<PValueText>(FLibrary, kValueText, "ValueText")(FHandle, Column, &text);
-  // An empty value rather than the previous row's when the read fails.
-  Value = failed == 0 && text ? std::string(text) : std::string();
+  if (failed == 0) Value = text ? std::string(text) : std::string();
   return failed != 0;
 }
 

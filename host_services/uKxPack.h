@@ -53,7 +53,7 @@ class TKxPack : public TComponent {
   bool Next();
   bool IsEof();
   int FindField(const std::string& Name);  // -1 when there is no such column
-  // True when the library reported a failure; Value is then empty.
+  // True when the library reported a failure; Value is then left as it was.
   bool GetValue(int Column, std::string& Value);
   // True when the library wrote the value as a number.
   bool GetValueTo(int Column, double* Value);

@@ -6,6 +6,7 @@
 
 #include "host_services/U_WriteLog.h"
 #include "host_services/uConnectionString.h"
+#include "host_services/uHostFunctions.h"
 #include "messaging/Packetx.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
@@ -486,33 +487,6 @@ class TFilterLines {
   TBoundSQL& FStatement;
 };
 
-// _kxGetCol of the host function library, loaded for one statement.
-class THostTextSplitter {
- public:
-  THostTextSplitter() : FModule(LoadLibrary("q5pubfunc.dll")) {
-    if (!FModule) throw Exception("[TEntrustMainPush.SQLEntAndDealRecord]无法加载 q5pubfunc.dll");
-    FGetCol = reinterpret_cast<TGetCol>(GetProcAddress(FModule, "_kxGetCol"));
-    if (!FGetCol) {
-      FreeLibrary(FModule);
-      throw Exception("[TEntrustMainPush.SQLEntAndDealRecord]q5pubfunc.dll 缺少 _kxGetCol");
-    }
-  }
-  ~THostTextSplitter() { FreeLibrary(FModule); }
-  THostTextSplitter(const THostTextSplitter&) = delete;
-  THostTextSplitter& operator=(const THostTextSplitter&) = delete;
-
-  std::string Part(const std::string& text, int index) const {
-    std::string part;
-    FGetCol(text.c_str(), index, ",", &part);
-    return part;
-  }
-
- private:
-  using TGetCol = void (*)(const char*, int, const char*, std::string*);
-  HMODULE FModule;
-  TGetCol FGetCol;
-};
-
 }  // namespace
 
 int32_t TEntrustMainPush::CountCommas(const std::string& Text) {
@@ -526,8 +500,7 @@ TBoundSQL TEntrustMainPush::SQLEntAndDealRecord() {
     if (commas == 0) {
       markets.push_back(FMsgFilter.market_no);
     } else {
-      const THostTextSplitter splitter;
-      for (int32_t i = 0; i <= commas; ++i) markets.push_back(splitter.Part(FMsgFilter.market_no, i));
+      for (int32_t i = 0; i <= commas; ++i) markets.push_back(HostFunctions::kxGetCol(FMsgFilter.market_no, i, ","));
     }
   }
   const auto& ef = FEntrustFilter;

@@ -315,6 +315,10 @@ class TEntrustMainPush : public TComponent {
 
   // One subscription operation: topic FMsgTypes[Index].
   void SubscribeTopic(size_t Index, const char* Operation, const char* Label);
+  // The host function library's warning and message box; a box it cannot
+  // show is logged instead, and the caller goes on as after a shown one.
+  void AppMsgWarn(const std::string& Text);
+  void AppMsgBox(const std::string& Text);
   std::string FsMsgServer;
   bool FMsgServerOk = false;
   std::unique_ptr<TSubscribe> FSubscribe;

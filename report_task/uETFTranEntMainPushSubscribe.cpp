@@ -3,6 +3,7 @@
 #include <functional>
 #include <iterator>
 
+#include "host_services/uHostFunctions.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,19 +14,23 @@ namespace {
 
 const char* const kMsgServerParameterSQL = "select * from tSysParameter  aaa where aaa.l_serial_no = 60252";
 
-// A box of the host's function library; the book cannot show one without it.
-void HostBox(const char* function, const std::string& text) {
-  HMODULE module = GetModuleHandle("q5pubfunc.dll");
-  if (!module) module = LoadLibrary("q5pubfunc.dll");
-  auto box = reinterpret_cast<void (*)(const char*)>(module ? GetProcAddress(module, function) : nullptr);
-  if (!box) throw Exception(std::string("q5pubfunc.dll: ") + function + " not found");
-  box(text.c_str());
+}  // namespace
+
+void TEntrustMainPush::AppMsgWarn(const std::string& Text) {
+  try {
+    HostFunctions::AppMsgWarn(Text);
+  } catch (const Exception& e) {
+    Log("[TEntrustMainPush.AppMsgWarn]" + e.Message() + Text);
+  }
 }
 
-void AppMsgWarn(const std::string& text) { HostBox("_AppMsgWarn", text); }
-void AppMsgBox(const std::string& text) { HostBox("_AppMsgBox", text); }
-
-}  // namespace
+void TEntrustMainPush::AppMsgBox(const std::string& Text) {
+  try {
+    HostFunctions::AppMsgBox(Text);
+  } catch (const Exception& e) {
+    Log("[TEntrustMainPush.AppMsgBox]" + e.Message() + Text);
+  }
+}
 
 bool TEntrustMainPush::InitMsgServer() {
   const std::string p = "[TEntrustMainPush.InitMsgServer]";

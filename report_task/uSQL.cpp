@@ -60,6 +60,7 @@ std::string GetBaseInfoSQL() {
       "  from tcl_pelqvobaccount a ",
       "  inner join tstockinfo b  on a.vc_inter_code = b.vc_inter_code  ",
       "  left join tcl_pelqvobreportdetail c  on a.vc_inter_code = c.vc_inter_code ",
+      "   and c.l_date = " + IntToStr(InitDate),
   });
 }
 

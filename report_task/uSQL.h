@@ -21,6 +21,8 @@ extern int32_t InitDate;
 std::string GetInitReportDetailSQL(const std::string& InterCode);
 std::string GetNowTimeSQL();
 std::string GetCombiSQL();
+// Account securities with their stock data and the report row of InitDate,
+// when there is one.
 std::string GetBaseInfoSQL();
 std::string GetMarketTimeSQL();
 std::string GetInitDateSQL();

@@ -28,6 +28,9 @@ constexpr int kReloadEveryCycles = 10;
 constexpr int kGraceSeconds = 60;
 constexpr int kDealAgeMargin = 5;
 constexpr const char* kReportProc = "sp_update_pelqvobreportdetail";
+// The settings dialog's range of the sampling interval, in seconds.
+constexpr int kMinInterval = 1;
+constexpr int kMaxInterval = 100;
 
 // Leaves a critical section on every path.
 using TLockScope = std::lock_guard<TCriticalSection>;
@@ -116,9 +119,16 @@ void TTaskMain::BindFilterLists() {
   FEntrustFilterRec.AllMode = false;
 }
 
+// A stored value the settings dialog could not have saved is taken as the
+// dialog shows it: 1 for a text that is no whole number, else the nearest
+// value within 1 to 100.
 void TTaskMain::LoadCollectInterval() {
   const std::string value = Tran_GetConfig("pelqvobreporttask", "collectinterval", "1", FTaskLog.get(), FTaskQuery.get());
-  FInterval = StrToInt(value);
+  int stored = 0;
+  const bool whole = TryStrToInt(value, stored);
+  FInterval = whole ? std::clamp(stored, kMinInterval, kMaxInterval) : kMinInterval;
+  if (!whole || FInterval != stored)
+    Log("[TTaskMain.LoadCollectInterval]采集时间间隔设置错误:" + value + ",按" + IntToStr(FInterval) + "秒采集");
 }
 
 TTaskMain::~TTaskMain() {

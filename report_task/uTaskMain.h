@@ -65,8 +65,8 @@ class TAnalysisFeed {
 class TTaskMain : public TWinControl {
  public:
   // Creates the log, the database objects and the lists and reads the
-  // sampling interval; raises when the connection string cannot be had or
-  // the stored interval is no whole number.
+  // sampling interval, kept within 1 to 100 seconds as the settings dialog
+  // keeps it; raises when the connection string cannot be had.
   explicit TTaskMain(TComponent* AOwner);
   ~TTaskMain() override;
 

@@ -1,42 +1,5 @@
 #include "report_task/uValueDefine.h"
 
-#include "platform/rtl/SysUtils.h"
-
-namespace {
-
-using TCompareFunc = bool (*)(double, double);
-
-// The function library's comparisons, resolved once; the task cannot work
-// without them, so a missing library or export is an error of its own.
-struct TToleranceFunctions {
-  TCompareFunc Equal;
-  TCompareFunc MoreThan;
-  TCompareFunc LessEqual;
-  TCompareFunc MoreEqual;
-};
-
-TCompareFunc Resolve(HMODULE module, const char* name) {
-  auto func = reinterpret_cast<TCompareFunc>(module ? GetProcAddress(module, name) : nullptr);
-  if (!func) throw Exception(std::string("q5pubfunc.dll: ") + name + " not found");
-  return func;
-}
-
-const TToleranceFunctions& Functions() {
-  static const TToleranceFunctions functions = [] {
-    HMODULE module = LoadLibrary("q5pubfunc.dll");
-    return TToleranceFunctions{Resolve(module, "_FEqual"), Resolve(module, "_FMoreThan"),
-                               Resolve(module, "_FLessEqual"), Resolve(module, "_FMoreEqual")};
-  }();
-  return functions;
-}
-
-}  // namespace
-
-bool FEqual(double a, double b) { return Functions().Equal(a, b); }
-bool FMoreThan(double a, double b) { return Functions().MoreThan(a, b); }
-bool FLessEqual(double a, double b) { return Functions().LessEqual(a, b); }
-bool FMoreEqual(double a, double b) { return Functions().MoreEqual(a, b); }
-
 int ZaredPhaseOf(int hhmmss) {
   const double now = hhmmss;
   if (FLessEqual(now, 92000)) return kPhaseOpenAuction;

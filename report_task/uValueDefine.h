@@ -3,6 +3,7 @@
 // the host's function library.
 #pragma once
 
+#include "host_services/uHostFunctions.h"
 #include "platform/win/Windows.h"
 
 // The record the host and the task exchange handles through. Owned by the
@@ -45,8 +46,8 @@ struct TMarketTime {
 // Within the morning or afternoon session, both ends included.
 bool IsWithinTradingHours(const TMarketTime& market, int hhmmss);
 
-// Tolerant comparisons of the host's function library ("q5pubfunc.dll").
-bool FEqual(double a, double b);
-bool FMoreThan(double a, double b);
-bool FLessEqual(double a, double b);
-bool FMoreEqual(double a, double b);
+// Tolerant comparisons of the host's function library.
+using HostFunctions::FEqual;
+using HostFunctions::FLessEqual;
+using HostFunctions::FMoreEqual;
+using HostFunctions::FMoreThan;

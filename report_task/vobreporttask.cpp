@@ -5,6 +5,7 @@
 
 #include "host_services/Tuxedo.h"
 #include "host_services/uConnectionString.h"
+#include "host_services/uHostFunctions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "report_task/uFrmMonitor.h"
@@ -21,7 +22,12 @@ constexpr int kThreadDetach = 3;
 // The library's own application object, saved when the library loads.
 TApplication* OldApplication = nullptr;
 // Why the library load failed; the host hears it from initvobreporttask.
-std::string LoadFailure;
+// Made on first use: the load step may run before this unit's variables are
+// initialised.
+std::string& LoadFailure() {
+  static std::string failure;
+  return failure;
+}
 
 void DLLEntryPoint(int Reason) {
   if (Reason == kProcessDetach || Reason == kThreadDetach) Application = OldApplication;
@@ -35,11 +41,14 @@ struct TThreadDetach {
 
 void NoteThread() { thread_local TThreadDetach detach; }
 
+// The host function library is an import: it is there before the Tuxedo
+// client is looked for.
 __attribute__((constructor)) void LibraryLoad() {
   try {
+    LoadHostFunctions();
     LoadTuxedoClient();
   } catch (const std::exception& e) {
-    LoadFailure = e.what();
+    LoadFailure() = e.what();
   }
   OldApplication = Application;
 }
@@ -54,7 +63,7 @@ KX_EXPORT int32_t initvobreporttask(TTaskHostInfo* Info) {
   if (!Info) return 0;
   NoteThread();
   try {
-    if (!LoadFailure.empty()) throw Exception(LoadFailure);
+    if (!LoadFailure().empty()) throw Exception(LoadFailure());
     // First: the connection-string hand-over talks to this application's
     // main window.
     Application = static_cast<TApplication*>(Info->Application);

@@ -34,5 +34,6 @@ constexpr int32_t kErrRefused = -5;      // the server refused the subscription
 constexpr int32_t kErrNoSubscription = -6;
 constexpr int32_t kErrBadRequest = -7;
 constexpr int32_t kErrNotConnected = -8;
+constexpr int32_t kErrSecurity = -9;     // the security level's TLS could not be set up or failed
 
 }  // namespace mcwire

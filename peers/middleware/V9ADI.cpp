@@ -4,9 +4,16 @@
 //
 // Configuration read: "v9adi" "servers" (entries "host:port" separated by
 // ";"; attempt i of OpenConnection tries entry i, round the list),
-// "v9adi" "login_name", "mc" "client_name". The access password the
-// server asks for comes from the environment variable KX_MC_PASS; it is
-// never sent, logged or kept in an object.
+// "v9adi" "login_name", "mc" "client_name", and the security level "safe"
+// "safe_level": "none" (or unset) talks plain; "ssl" talks TLS, presenting
+// the client certificate of the PKCS#12 file "safe" "cert_file" opened with
+// "safe" "cert_pwd" and trusting only the CA certificates of that file,
+// which must have signed the server's certificate for the host of the
+// server entry. Any other level, and an "ssl" that cannot be set up or whose
+// handshake fails, fails the attempt with kErrSecurity before a byte of the
+// login is sent: never a plain connection. The access password the server
+// asks for comes from the environment variable KX_MC_PASS; it is never sent,
+// logged or kept in an object.
 //
 // Threads: a receive thread per open connection reads the server's frames
 // and answers waiting requests at once; a delivery thread runs every
@@ -18,7 +25,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,15 +34,19 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "messaging/V9ADI.h"
 #include "peers/middleware/F2Packet.h"
+#include "peers/middleware/McStream.h"
 #include "peers/middleware/McWire.h"
 #include "peers/tuxedo/TuxWire.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -51,6 +61,7 @@ const char* CodeText(int32_t code) {
     case mcwire::kErrNoSubscription: return "没有这个订阅";
     case mcwire::kErrBadRequest: return "消息中心无法读取请求";
     case mcwire::kErrNotConnected: return "未连接消息中心";
+    case mcwire::kErrSecurity: return "安全连接失败";
     default: return "未知错误";
   }
 }
@@ -178,11 +189,16 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
     Close();
     if (!OnOwnThread()) Join();
   }
-  const char* ErrorText(int32_t Code) override { return CodeText(Code); }
+  const char* ErrorText(int32_t Code) override {
+    std::lock_guard<std::mutex> guard(FLock);
+    FErrorText = CodeText(Code);
+    if (Code == mcwire::kErrSecurity && !FSecurityFailure.empty()) FErrorText += ": " + FSecurityFailure;
+    return FErrorText.c_str();
+  }
   CSubscribeInterface* CreateSubscriber(ISubscribeCallback* Callback, const char* Name, int32_t, int32_t,
                                         int32_t) override {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FFd < 0 || FClosed || FAnswers.count(kEnded)) {
+    if (!FStream || FClosed || FAnswers.count(kEnded)) {
       FLastError = CodeText(mcwire::kErrNotConnected);
       return nullptr;
     }
@@ -226,6 +242,7 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
     return self == FReceiver.get_id() || self == FDelivery.get_id();
   }
   int32_t Attempt(const std::string& server, int32_t timeOut);
+  int32_t Refuse(const std::string& server, const std::string& reason);
   void Close();
   void Join();
   void Receive();
@@ -240,7 +257,7 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
   std::mutex FLock;  // guards everything below
   std::condition_variable FChanged;
   TIntf<IConnectionCallback> FCallback;
-  int FFd = -1;
+  std::unique_ptr<mcstream::TMcStream> FStream;  // while connected
   bool FClosed = false;  // closed by its owner: no abnormal-close notice
   bool FDeliveryEnds = false;
   std::thread FReceiver, FDelivery;
@@ -252,7 +269,8 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
   std::map<uint32_t, int32_t> FAnswers;
   uint32_t FNextRequest = 1;
   size_t FAttempts = 0;
-  std::string FLastError, FLastErrorCopy;
+  std::string FLastError, FLastErrorCopy, FErrorText;
+  std::string FSecurityFailure;  // of the last kErrSecurity
 };
 
 std::vector<std::string> SplitServers(const std::string& list) {
@@ -271,14 +289,8 @@ std::vector<std::string> SplitServers(const std::string& list) {
   return servers;
 }
 
-void SetReceiveTimeOut(int fd, int32_t milliseconds) {
-  timeval tv{};
-  if (milliseconds > 0) {
-    tv.tv_sec = milliseconds / 1000;
-    tv.tv_usec = (milliseconds % 1000) * 1000;
-  }
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-}
+// The host of a server entry "host:port", which its certificate must name.
+std::string HostOf(const std::string& server) { return server.substr(0, server.rfind(':')); }
 
 // Waits for a non-blocking connect to end, at most milliseconds (no limit
 // when 0 or below); true when it connected.
@@ -329,7 +341,7 @@ int Dial(const std::string& server, int32_t timeOut) {
 int32_t TConnection::OpenConnection(int32_t TimeOut) {
   {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FFd >= 0 && !FClosed) return mcwire::kOk;
+    if (FStream && !FClosed) return mcwire::kOk;
   }
   Join();  // threads of an earlier session
   const std::vector<std::string> servers = SplitServers(FConfig->GetEntry("v9adi", "servers"));
@@ -341,20 +353,44 @@ int32_t TConnection::OpenConnection(int32_t TimeOut) {
   return Attempt(server, TimeOut);
 }
 
+int32_t TConnection::Refuse(const std::string& server, const std::string& reason) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FSecurityFailure = reason;
+  FLastError = std::string(CodeText(mcwire::kErrSecurity)) + ": " + reason + " [" + server + "]";
+  return mcwire::kErrSecurity;
+}
+
 int32_t TConnection::Attempt(const std::string& server, int32_t timeOut) {
+  // Set up before dialling, so that a level that cannot be served opens no
+  // connection at all.
+  std::optional<kxtls::TTlsContext> tls;
+  try {
+    tls = mcstream::ClientSecurity(FConfig->GetEntry("safe", "safe_level"), FConfig->GetEntry("safe", "cert_file"),
+                                   FConfig->GetEntry("safe", "cert_pwd"));
+  } catch (const Exception& e) {
+    return Refuse(server, e.Message());
+  }
+  std::unique_ptr<mcstream::TMcStream> stream;
   auto fail = [&](int fd, int32_t code) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && !stream) ::close(fd);
+    const std::string reason = stream ? stream->Failure() : std::string();
+    if (!reason.empty()) return Refuse(server, reason);
     std::lock_guard<std::mutex> guard(FLock);
     FLastError = std::string(CodeText(code)) + " [" + server + "]";
     return code;
   };
   const int fd = Dial(server, timeOut);
   if (fd < 0) return fail(fd, mcwire::kErrConnect);
-  SetReceiveTimeOut(fd, timeOut);
+  try {
+    stream = tls ? mcstream::TlsStream(*tls, fd, HostOf(server), timeOut) : mcstream::PlainStream(fd);
+  } catch (const Exception& e) {
+    return Refuse(server, e.Message());
+  }
+  stream->SetReadTimeOut(timeOut);
   std::string payload;
   tuxwire::TWriter hello;
   hello.U8(mcwire::kHello);
-  if (!tuxwire::SendAll(fd, hello.Frame()) || tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok)
+  if (!stream->Send(hello.Frame()) || stream->ReadFrame(payload) != tuxwire::TReadResult::Ok)
     return fail(fd, mcwire::kErrConnect);
   tuxwire::TReader challengeReader(payload);
   const uint8_t kind = challengeReader.U8();
@@ -366,17 +402,17 @@ int32_t TConnection::Attempt(const std::string& server, int32_t timeOut) {
       .Str(FConfig->GetEntry("v9adi", "login_name"))
       .Str(FConfig->GetEntry("mc", "client_name"))
       .Str(tuxwire::LoginProof(password ? password : "", challenge));
-  if (!tuxwire::SendAll(fd, login.Frame()) || tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok)
+  if (!stream->Send(login.Frame()) || stream->ReadFrame(payload) != tuxwire::TReadResult::Ok)
     return fail(fd, mcwire::kErrLogin);
   tuxwire::TReader reply(payload);
   const uint8_t replyKind = reply.U8();
   const int32_t code = reply.I32();
   if (replyKind != mcwire::kLoginReply || !reply.Complete() || code != mcwire::kOk)
     return fail(fd, mcwire::kErrLogin);
-  SetReceiveTimeOut(fd, 0);
+  stream->SetReadTimeOut(0);
   std::lock_guard<std::mutex> guard(FLock);
   FAnswers.clear();
-  FFd = fd;
+  FStream = std::move(stream);
   FClosed = false;
   FDeliveryEnds = false;
   FReceiver = std::thread([this] { Receive(); });
@@ -390,9 +426,9 @@ int32_t TConnection::Attempt(const std::string& server, int32_t timeOut) {
 
 void TConnection::Close() {
   std::lock_guard<std::mutex> guard(FLock);
-  if (FFd < 0 || FClosed) return;
+  if (!FStream || FClosed) return;
   FClosed = true;
-  ::shutdown(FFd, SHUT_RDWR);
+  FStream->Shutdown();
 }
 
 void TConnection::Join() {
@@ -416,20 +452,19 @@ void TConnection::Join() {
     }
   }
   std::lock_guard<std::mutex> guard(FLock);
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
+  FStream.reset();
   FJobs.clear();
 }
 
 void TConnection::Receive() {
-  int fd;
+  mcstream::TMcStream* stream;  // stays until this thread is joined
   {
     std::lock_guard<std::mutex> guard(FLock);
-    fd = FFd;
+    stream = FStream.get();
   }
   for (;;) {
     std::string payload;
-    if (tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok) break;
+    if (stream->ReadFrame(payload) != tuxwire::TReadResult::Ok) break;
     tuxwire::TReader reader(payload);
     const uint8_t kind = reader.U8();
     if (kind == mcwire::kSubscribeReply || kind == mcwire::kUnsubscribeReply) {
@@ -499,9 +534,9 @@ void TConnection::Deliver() {
 
 int32_t TConnection::Request(tuxwire::TWriter& Frame, uint32_t RequestId, int32_t TimeOut) {
   std::unique_lock<std::mutex> guard(FLock);
-  if (FFd < 0 || FClosed || FAnswers.count(kEnded)) return mcwire::kErrNotConnected;
+  if (!FStream || FClosed || FAnswers.count(kEnded)) return mcwire::kErrNotConnected;
   FAnswers.erase(RequestId);
-  if (!tuxwire::SendAll(FFd, Frame.Frame())) return mcwire::kErrClosed;
+  if (!FStream->Send(Frame.Frame())) return mcwire::kErrClosed;
   const auto answered = [&] { return FAnswers.count(RequestId) || FAnswers.count(kEnded); };
   const auto limit = std::chrono::milliseconds(TimeOut > 0 ? TimeOut : 10000);
   if (!FChanged.wait_for(guard, limit, answered)) return mcwire::kErrTimeOut;

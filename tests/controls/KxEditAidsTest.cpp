@@ -34,9 +34,11 @@ class KxEditAids : public testing::Test {
                  origin.y - GetSystemMetrics(SM_CYBORDER) + Edit->Height() - 1};
   }
 
+  // maxLength below 0 keeps the kind's own.
   std::string Paste(TKxEditKind kind, bool commaUsed, const std::string& text, int selStart, int selLength,
-                    const std::string& clip) {
+                    const std::string& clip, int maxLength = -1) {
     Edit->SetKind(kind);
+    if (maxLength >= 0) Edit->SetMaxLength(maxLength);
     Edit->CommaUsed = commaUsed;
     Edit->SetText(text);
     Edit->SetSelStart(selStart);
@@ -120,6 +122,14 @@ TEST_F(KxEditAids, PasteLetsOnlyWellFormedNumbersIn) {
     EXPECT_EQ(Paste(kind, false, "", 0, 0, "1.2.3"), "") << static_cast<int>(kind);
   EXPECT_EQ(Paste(K::heCurrency, false, "1.5", 3, 0, ".5"), "1.5");
   EXPECT_EQ(Paste(K::heString, false, "ab", 2, 0, "1.2.3"), "ab1.2.3");
+  // MaxLength holds for every kind, as it does for typing.
+  EXPECT_EQ(Paste(K::heInteger, false, "", 0, 0, "123456", 3), "123");
+  EXPECT_EQ(Edit->SelStart(), 3);
+  EXPECT_EQ(Paste(K::heInteger, false, "12", 2, 0, "345", 3), "123");
+  EXPECT_EQ(Paste(K::heInteger, false, "123", 3, 0, "4", 3), "123");
+  EXPECT_EQ(Paste(K::heCurrency, false, "", 0, 0, "12.345", 4), "12.3");
+  EXPECT_EQ(Paste(K::heString, false, "", 0, 0, "abcdef", 3), "abc");
+  EXPECT_EQ(Paste(K::heDate, false, "", 0, 0, "2023123199"), "20231231");
 }
 
 TEST_F(KxEditAids, ValidCountIsPaintedOnlyWhenSwitchedOn) {

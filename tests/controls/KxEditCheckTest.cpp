@@ -163,6 +163,40 @@ TEST_F(KxEditCheck, OnValidateRunsOnlyAfterTheOtherRulesAndCanRefuse) {
   EXPECT_EQ(edit.ValidateCount, 2);
 }
 
+// A refusal forgets the last valid text outside emNormal, so going back to
+// it is validated again; emNormal keeps it for Esc.
+TEST_F(KxEditCheck, ARefusalForgetsTheLastValidTextOutsideNormalMode) {
+  const struct {
+    const char* name;
+    TKxEditMode mode;
+    const char* refused;  // "a" breaks MinLength, "xy" the form's check
+    int calls;            // OnValidate calls when "ab" is back
+  } cases[] = {
+      {"kx, form's check", TKxEditMode::emKX, "xy", 3},
+      {"kx, own rule", TKxEditMode::emKX, "a", 2},
+      {"frame, form's check", TKxEditMode::emValidFrame, "xy", 3},
+      {"normal, form's check", TKxEditMode::emNormal, "xy", 2},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TKxEdit> owned(NewEdit());
+    TKxEdit& edit = *owned;
+    edit.SetMinLength(2);
+    edit.SetZEditMode(c.mode);
+    int calls = 0;
+    edit.OnValidate = [&](TObject*, bool& valid) {
+      ++calls;
+      valid = edit.Text() != "xy";
+    };
+    edit.SetText("ab");
+    ASSERT_TRUE(edit.CheckInput()) << c.name;
+    edit.SetText(c.refused);
+    EXPECT_FALSE(edit.CheckInput()) << c.name;
+    edit.SetText("ab");
+    EXPECT_TRUE(edit.CheckInput()) << c.name;
+    EXPECT_EQ(calls, c.calls) << c.name;
+  }
+}
+
 TEST_F(KxEditCheck, AValidNumberIsShownGrouped) {
   TKxEdit& edit = *First;
   edit.SetKind(TKxEditKind::heCurrency);

@@ -145,6 +145,22 @@ TEST_F(KxEditForm, EnterMovesOnInKxModeAndEscRestoresInNormalMode) {
   EXPECT_TRUE(edit.Focused());
 }
 
+// Nothing may be typed in front of a sign, but Enter and Esc still work
+// with the caret there.
+TEST_F(KxEditForm, EnterAndEscPassWithTheCaretInFrontOfASign) {
+  TKxEdit& edit = *Edits[1];
+  edit.SetKind(TKxEditKind::heInteger);
+  edit.SetMin(-100);
+  Type(edit, "-12", 0, 0, "");
+  Driver.PressKeys("Enter");
+  EXPECT_TRUE(Edits[2]->Focused());
+  edit.SetText("-7");
+  edit.SetZEditMode(TKxEditMode::emNormal);
+  Type(edit, "-12", 0, 0, "");
+  Driver.PressKeys("Esc");
+  EXPECT_EQ(edit.Text(), "-7");
+}
+
 TEST(KxEditProperties, SettersKeepBoundsAndPrecisionConsistent) {
   TKxEdit edit(nullptr);
   EXPECT_EQ(edit.Caption, "字符串");

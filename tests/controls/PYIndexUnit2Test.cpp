@@ -4,7 +4,15 @@
 
 #include <string>
 
+#include "controls/KxComboBox.h"
+
 namespace {
+
+#include "tests/controls/PYIndexReadings.inc"
+
+std::string Pair(unsigned code) {
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
 
 struct CellCase {
   const char* pair;
@@ -31,7 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{"\xD8\xA1", "c"},  // 亍, the first of table B
                     CellCase{"\x81\x7E", "s"},  // 亊, the last cell before the skipped 7F
                     CellCase{"\x81\x80", "y"},  // 亐, the cell right after it
-                    CellCase{"\xB2\xE2", "c"}, CellCase{"\xCA\xD4", "s"}));
+                    CellCase{"\xB2\xE2", "c"}, CellCase{"\xCA\xD4", "s"},
+                    // further readings in use: 朝 zhāo, 翟 zhái, 乘 shèng, 强 jiàng
+                    CellCase{"\xB3\xAF", "cz"}, CellCase{"\xB5\xD4", "dz"},
+                    CellCase{"\xB3\xCB", "cs"}, CellCase{"\xC7\xBF", "qj"},
+                    // the reading of the block first: 咳 ké, 茄 qié, 傀 kuǐ
+                    CellCase{"\xBF\xC8", "kh"}, CellCase{"\xC7\xD1", "qj"},
+                    CellCase{"\xBF\xFE", "kg"}));
 
 TEST(CharPinyin, PairsOutsideTheTablesComeBackUnchanged) {
   for (const char* pair : {"\xA3\xAC", "\xA1\xA1", "\xAA\xA1", "\x81\x7F", "\xFE\x40", "a", "\xB0"})
@@ -41,6 +55,31 @@ TEST(CharPinyin, PairsOutsideTheTablesComeBackUnchanged) {
 TEST(CharPinyin, BlankCellsGiveABlank) {
   for (const char* pair : {"\xD7\xFA", "\xD7\xFE", "\xFD\x9C", "\xFD\xA0"})
     EXPECT_EQ(GetCharPinyin(pair, false), " ");
+}
+
+// GB2312 files its level-1 characters by reading, so each one's first
+// initial is the letter of its block: the reading it is sought by.
+TEST(CharPinyin, Gb2312LevelOneLeadsWithTheLetterOfItsBlock) {
+  for (unsigned first = 0xB0; first <= 0xD7; ++first)
+    for (unsigned second = 0xA1; second <= (first == 0xD7 ? 0xF9u : 0xFEu); ++second) {
+      const std::string pair = Pair(first << 8 | second);
+      const char block = GbFirstLetter(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+      EXPECT_EQ(GetCharPinyin(pair, true), std::string(1, static_cast<char>(block - 'A' + 'a')))
+          << std::hex << first << second;
+    }
+}
+
+TEST(CharPinyin, EveryInitialComesFromAReadingOfTheCharacter) {
+  for (const auto& character : kReadingInitials) {
+    const std::string initials = GetCharPinyin(Pair(character.code), false);
+    const std::string readings = character.initials;
+    if (readings.empty()) {
+      EXPECT_EQ(initials, " ") << std::hex << character.code;
+      continue;
+    }
+    for (char initial : initials)
+      EXPECT_NE(readings.find(initial), std::string::npos) << std::hex << character.code << " " << initials;
+  }
 }
 
 TEST(PinyinInitials, Texts) {

@@ -184,7 +184,7 @@ TEST(FixedRate, NextCycleStartsOneIntervalAfterTheLastOneStarted) {
   } cases[] = {
       {5, 3, {2000, 2000}},  // sleeps the rest of the interval
       {5, 7, {-1, -1}},      // a long cycle is followed at once
-      {0, 0, {-1, -1}},      // interval 0: back to back
+      {0, 0, {1000, 1000}},  // a stored 0 is taken as 1 second
   };
   for (const auto& c : cases) {
     TTaskFixture task(c.interval);
@@ -226,11 +226,55 @@ TEST(ReportBatches, AFailingBatchEndsTheStepAfterTheBatchesBeforeIt) {
   EXPECT_EQ(written.Rows.front().front().AsInteger(), 50);
 }
 
+// The opening-auction flag a run starts from is that of the report row of the
+// initial date: rows of another day, flagged or not, are not looked at. A
+// join without the date meets a security's rows in no set order; on SQLite
+// the day before's rows, with the lower l_unentrust_time, come first.
+TEST(Restart, TheOpeningFlagComesFromTheReportRowOfTheInitialDate) {
+  TTaskFixture task(5);
+  const struct {
+    const char* inter_code;
+    const char* day_before;
+    const char* today;  // nullptr: no row yet
+    const char* flag;
+  } cases[] = {
+      {"A", "1", "0", "0"},      // restarted today before the auction was quoted
+      {"B", "1", nullptr, "0"},  // first start of the day
+      {"C", "0", "1", "1"},      // restarted today after the auction was quoted
+  };
+  int code = 830001;
+  for (const auto& c : cases) {
+    task.AddSecurity({c.inter_code, IntToStr(code++), "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+    task.Db().Execute("insert into tcl_pelqvobreportdetail (l_date, vc_inter_code, c_open_quoted_flag, l_unentrust_time)"
+                      " values (?, ?, ?, 0)",
+                      TDbParams{Variant(int32_t{kBusinessDate - 1}), Variant(std::string(c.inter_code)), Variant(std::string(c.day_before))});
+  }
+  for (const auto& c : cases)
+    if (c.today)
+      task.Db().Execute("insert into tcl_pelqvobreportdetail (l_date, vc_inter_code, c_open_quoted_flag, l_unentrust_time)"
+                        " values (?, ?, ?, 40)",
+                        TDbParams{Variant(int32_t{kBusinessDate}), Variant(std::string(c.inter_code)), Variant(std::string(c.today))});
+  ASSERT_EQ(task.Run(100500, 1), 1);  // continuous trading: the opening auction is not sampled
+  for (const auto& c : cases)
+    EXPECT_EQ(task.ReportRow(c.inter_code)["c_open_quoted_flag"].AsString(), c.flag) << c.inter_code;
+}
+
+// A stored interval below 1 second is taken as 1: no cycle counts a negative
+// or zero interval.
+TEST(CollectInterval, ANegativeStoredIntervalCountsOneSecondACycle) {
+  TTaskFixture task(-5);
+  task.AddSecurity({"A", "830001", "0", 10.05, 10.00, 10.10, 13.00, 7.00});
+  ASSERT_EQ(task.Run(93000, 3), 3);
+  auto a = task.ReportRow("A");
+  EXPECT_EQ(a["l_totaltrade_time"].AsInteger(), 3);
+  EXPECT_EQ(a["l_unentrust_time"].AsInteger(), 3);
+}
+
 TEST(TaskCreation, ErrorInsideInitReachesTheHostAsALevelSixNotice) {
   TTaskFixture task(5);
-  task.Db().Execute("update topconfigure set vc_key_value = 'abc'", {});
+  task.Db().Execute("drop table topconfigure", {});
   EXPECT_EQ(task.Run(93000, 1), 0);
-  EXPECT_TRUE(task.HasNotice(6, "'abc' is not a valid integer value"));
+  EXPECT_TRUE(task.HasNotice(6, "Cannot perform this operation on a closed dataset"));
 }
 
 }  // namespace

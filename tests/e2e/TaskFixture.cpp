@@ -41,7 +41,7 @@ tuxdomain::TQuoteRow QuoteOf(const TSecurity& s) {
 
 }  // namespace
 
-TTaskFixture::TTaskFixture(int IntervalSeconds) : FInterval(IntervalSeconds) {
+TTaskFixture::TTaskFixture(int IntervalSeconds) {
   char folder[] = "/tmp/kx-e2e-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("cannot create a test folder");
   FFolder = folder;
@@ -166,6 +166,7 @@ std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, in
       if (cycles >= Cycles) host.Stop();
     };
     if (host.Init() == 1) {
+      const int interval = static_cast<TTaskMain*>(host.Info().TaskObject)->Interval();
       host.StartRun();
       int seen = 0;  // cycles whose following sleep, or its absence, is recorded
       bool sleptSinceCycle = false;
@@ -177,7 +178,7 @@ std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, in
           sleptSinceCycle = false;
         }
         if (clock.Sleepers() > 0) {
-          const int64_t expected = static_cast<int64_t>(FInterval) * 1000 - (cycles > 0 ? CostSeconds * 1000 : 0);
+          const int64_t expected = static_cast<int64_t>(interval) * 1000 - (cycles > 0 ? CostSeconds * 1000 : 0);
           bool stillAsleep = false;  // a sleep where none is due counts as wrong
           if (expected > 0) {
             clock.Advance(expected - 1);
@@ -226,6 +227,7 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
     const int created = host.Init();
     FReservedKept = host.Info().Reserved == &reserved;
     if (created == 1) {
+      const int interval = static_cast<TTaskMain*>(host.Info().TaskObject)->Interval();
       if (StopFirst) host.Stop();
       host.StartRun();
       while (host.Running()) {
@@ -233,7 +235,7 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
         if (advance && clock.Sleepers() > 0) {
           advance = false;
           if (StopInSleepAfter > 0 && cycles == StopInSleepAfter) host.Stop();
-          clock.Advance(static_cast<int64_t>(FInterval) * 1000);
+          clock.Advance(static_cast<int64_t>(interval) * 1000);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }

@@ -28,7 +28,8 @@ struct TSecurity {
 class TTaskFixture {
  public:
   // A fresh host database: market "j" trading 09:15-11:30 and 13:00-15:00,
-  // spread 0.01, quantity 1000, ratios 2% and 3%, the given interval.
+  // spread 0.01, quantity 1000, ratios 2% and 3%, the given interval stored.
+  // The runs below move the clock by the interval the engine has taken.
   explicit TTaskFixture(int IntervalSeconds);
   ~TTaskFixture();
 
@@ -81,7 +82,6 @@ class TTaskFixture {
   void PublishMessageServer(TTaskHost& Host);
   std::vector<tuxdomain::TQuoteRow> Quotes() const;
 
-  int FInterval;
   std::string FFolder;
   std::string FConnection;
   std::unique_ptr<TDbSession> FSession;

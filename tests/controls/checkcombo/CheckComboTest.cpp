@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/KxchkcmCondition.h"
 #include "controls/kxcheckcombox.h"
 #include "platform/vcl/TestDriver.h"
 
@@ -65,6 +67,21 @@ TEST_F(CheckComboForm, TwoCharacterCodesSwitchToCommaModeAndJoinInListOrder) {
   EXPECT_EQ(combo->Text(), "01,12");
 }
 
+// Marks must never become substrings of one another: built in code, with
+// no form resource read, the combo still separates codes longer than one.
+TEST_F(CheckComboForm, CodesLongerThanOneCharacterAreSeparatedAlsoWhenCreatedInCode) {
+  for (const char* item : {"01|A", "10|B", "11|C"}) combo->Items().Add(item);
+  EXPECT_EQ(combo->CommaSeparated, 1);
+  ShowFocused();
+  combo->DropDown();
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5});
+  driver.ClickWindow(*combo->PopupGrid(), POINT{5, 16 + 5});
+  EXPECT_EQ(combo->Text(), "01,10");
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false}));
+  combo->CloseUp();
+  EXPECT_EQ(combo->Text(), "01,10");
+}
+
 TEST_F(CheckComboForm, SingleCharacterCodesTakeEachCodeOnceAndSortOnExit) {
   Load({"A|甲", "B|乙", "C|丙"});
   EXPECT_EQ(combo->CommaSeparated, 0);
@@ -116,6 +133,22 @@ TEST_F(CheckComboForm, FullWidthCommaLeadByteIsTakenAsComma) {
   char lead = static_cast<char>(0xA3);
   combo->Perform(WM_CHAR, static_cast<unsigned char>(lead), 0);
   EXPECT_EQ(combo->Text(), "05,");
+}
+
+// The whole double-byte character is one ",": its trail byte never stays.
+TEST_F(CheckComboForm, FullWidthCommaIsConsumedWhole) {
+  const struct {
+    const char* typed;
+    const char* expected;
+  } cases[] = {{"，A", "05,A"}, {"，1", "05,1"}, {"，，", "05,"}};
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  for (const auto& c : cases) {
+    combo->SetText("05");
+    combo->SetSelStart(2);
+    driver.TypeText(c.typed);
+    EXPECT_EQ(combo->Text(), c.expected) << c.typed;
+  }
 }
 
 TEST_F(CheckComboForm, CtrlAAndCtrlDActOnlyWithTheListOpen) {
@@ -212,6 +245,17 @@ TEST_F(CheckComboForm, MoreMarksThanAllowedBringBackThePreviousText) {
   EXPECT_EQ(combo->PreviousText, "01,02,03");
 }
 
+// OnChange is raised also when the change handling fails; the error goes on.
+TEST_F(CheckComboForm, AnErrorInTheChangeHandlingStillRaisesOnChange) {
+  Load({"01|甲", "05|乙"});
+  ShowFocused();
+  int changes = 0;
+  combo->OnChange = [&](TObject*) { ++changes; };
+  combo->OnDropDown = [](TObject*) { throw Exception("refused"); };
+  EXPECT_THROW(combo->SetText("甲"), Exception);  // the name opens the list
+  EXPECT_EQ(changes, 1);
+}
+
 TEST_F(CheckComboForm, OneChosenItemIsDescribedWhileTheFocusIsElsewhere) {
   Load({"01|甲", "05|乙"});
   ShowFocused();
@@ -266,6 +310,43 @@ TEST_F(CheckComboForm, ReadOnlyRefusesKeysAndGreysTheControl) {
   EXPECT_EQ(combo->Text(), "");
   combo->SetReadOnly(false);
   EXPECT_EQ(combo->Color(), normal);
+}
+
+// Read-only: no key, click or dialog of the user changes the text or the
+// marks, not even into list order.
+TEST_F(CheckComboForm, ReadOnlyRefusesEveryPathThatChangesTheText) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::function<void()> act;
+  } cases[] = {
+      {"Delete at the start", "01,05", [&] { combo->SetSelStart(0), driver.PressKeys("Delete"); }},
+      {"Ctrl+F, 05 marked, OK", "01",
+       [&] {
+         driver.AnswerModal([&](TCustomForm& shown) {
+           auto& dialog = dynamic_cast<TfrmChkcmCondition&>(shown);
+           driver.ClickWindow(*dialog.chkListItems, POINT{5, 12 + 5});
+           dialog.kxBtnOk->Click();
+         });
+         driver.PressKeys("Ctrl+F");
+       }},
+      {"Ctrl+L", "05,01", [&] { driver.PressKeys("Ctrl+L"); }},
+      {"Enter with the list open", "05,01", [&] { combo->DropDown(), driver.PressKeys("Enter"); }},
+      {"click into the list", "05,01",
+       [&] { combo->DropDown(), driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5}); }},
+      {"paste", "01", [&] { SetClipboardText(",05"), combo->SelectAll(), combo->Perform(WM_PASTE); }},
+  };
+  Load({"01|甲", "05|乙"});
+  combo->SetReadOnly(true);
+  ShowFocused();
+  for (const auto& c : cases) {
+    combo->SetText(c.text);
+    c.act();
+    EXPECT_EQ(combo->Text(), c.text) << c.name;
+    combo->CloseUp();
+    EXPECT_EQ(combo->Text(), c.text) << c.name;
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, std::string(c.text).find("05") != std::string::npos})) << c.name;
+  }
 }
 
 TEST_F(CheckComboForm, ARefusedValueIsCheckedAgainAndKeepsTheFocus) {

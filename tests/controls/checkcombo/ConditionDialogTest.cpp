@@ -108,6 +108,36 @@ TEST_F(ConditionDialog, MoreMarksThanAllowedAreRefusedWithThePrompt) {
   EXPECT_EQ(combo->Text(), "01");
 }
 
+// Ctrl+A marks in list order as clicks would: the first mark a limit
+// refuses shows its message and ends the marking.
+TEST_F(ConditionDialog, CtrlAKeepsBothLimits) {
+  const struct {
+    const char* name;
+    int maxLength;
+    int maxCheckCount;  // 0: not charged
+    const char* message;
+  } cases[] = {
+      {"length", 5, 0, "控件选中总长度最长不允许超过5,请减少选中项!"},
+      {"count", 0, 2, "选择项不允许超过2项"},
+  };
+  for (const auto& c : cases) {
+    combo->SetMaxLength(c.maxLength);
+    combo->ChargeCount = c.maxCheckCount > 0;
+    combo->MaxCheckCount = c.maxCheckCount;
+    combo->SetText("01");
+    const size_t before = driver.MessageBoxes().size();
+    Filter([&](TfrmChkcmCondition& dialog) {
+      dialog.chkListItems->SetFocus();
+      driver.PressKeys("Ctrl+A");
+      EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"01|甲+", "02|乙+", "03|丙"})) << c.name;
+      dialog.kxBtnOk->Click();
+    });
+    ASSERT_EQ(driver.MessageBoxes().size(), before + 1) << c.name;
+    EXPECT_EQ(driver.MessageBoxes().back().Text, c.message);
+    EXPECT_EQ(combo->Text(), "01,02") << c.name;
+  }
+}
+
 TEST(ConditionDialogAlone, SingleCharacterCodesAreMatchedAsSubstrings) {
   TTestDriver driver;
   TfrmChkcmCondition* dialog = GetConditionForm();

@@ -56,7 +56,7 @@ TEST(PinyinInitials, FirstLetterOfAreaPositionCode) {
     unsigned char lead, trail;
     char letter;
   } cases[] = {
-      {0xB0, 0xA1, 'A'}, {0xB0, 0xC4, 'A'}, {0xB0, 0xC5, 'B'}, {0xD7, 0xF9, 'Z'},
+      {0xB0, 0xA1, 'A'}, {0xB0, 0xC4, 'A'}, {0xB0, 0xC5, 'B'}, {0xB4, 0xED, 'C'}, {0xB4, 0xEE, 'D'}, {0xD7, 0xF9, 'Z'},
       {0xD7, 0xFA, '_'}, {0xD8, 0xA1, '_'}, {0xA1, 0xA1, '_'}, {0x81, 0x40, '_'},
   };
   for (const auto& c : cases) EXPECT_EQ(c.letter, GbFirstLetter(c.lead, c.trail)) << std::hex << int(c.lead) << int(c.trail);
@@ -264,6 +264,33 @@ TEST_F(KxComboForm, RefusedValueIsCheckedAgainInKxMode) {
   EXPECT_EQ(3, combo.ValidateCount);
   EXPECT_TRUE(combo.ValueValid());
   EXPECT_EQ("600000|浦发银行", combo.SavedText);
+}
+
+// A refusal forgets the last valid value outside emNormal, so going back to
+// it is validated again; emNormal keeps it for Esc.
+TEST_F(KxComboForm, ARefusalForgetsTheLastValidValueOutsideNormalMode) {
+  const struct {
+    TKxEditMode mode;
+    int calls;  // OnValidate calls when the valid item is back
+  } cases[] = {{TKxEditMode::emKX, 3}, {TKxEditMode::emValidFrame, 3}, {TKxEditMode::emNormal, 2}};
+  for (const auto& c : cases) {
+    auto combo = std::make_unique<TTestCombo>(Form.get());
+    combo->SetParent(Form.get());
+    for (const auto& item : kStocks) combo->Items().Add(item);
+    combo->ZEditMode = c.mode;
+    int calls = 0;
+    combo->OnValidate = [&](TObject*, bool& valid) {
+      ++calls;
+      valid = combo->ItemIndex() != 1;
+    };
+    combo->SetItemIndex(0);
+    ASSERT_TRUE(combo->CheckInput());
+    combo->SetItemIndex(1);
+    EXPECT_FALSE(combo->CheckInput());
+    combo->SetItemIndex(0);
+    EXPECT_TRUE(combo->CheckInput());
+    EXPECT_EQ(c.calls, calls) << static_cast<int>(c.mode);
+  }
 }
 
 TEST_F(KxComboForm, EnteringValidatesTheControlsInFront) {

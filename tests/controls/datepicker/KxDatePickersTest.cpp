@@ -220,6 +220,24 @@ TEST_F(KxPickerForm, InputPositionFollowsAChangeWithACheckBox) {
   }
 }
 
+// The value before a change is the one the picker holds when the change
+// arrives, also when code set it: a Space that only toggles the check box
+// moves nothing.
+TEST_F(KxPickerForm, AValueSetByCodeIsTheValueBeforeTheNextChange) {
+  TKxDateTimePicker& picker = *Pickers[0];
+  picker.ShowCheckbox = true;
+  picker.SetDate(EncodeDate(2026, 3, 4));
+  std::vector<WORD> keys;
+  picker.OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  Driver.PressKeys("Space");
+  EXPECT_EQ(std::vector<WORD>{VK_SPACE}, keys);
+  EXPECT_EQ(0, picker.CurrentField());
+  keys.clear();
+  picker.SetDate(EncodeDate(2025, 3, 4));
+  Driver.PressKeys("Up");  // the year steps from the value set by code
+  EXPECT_EQ((std::vector<WORD>{VK_UP, VK_LEFT, VK_LEFT}), keys);
+}
+
 TEST_F(KxPickerForm, CloseUpMovesOneFieldRight) {
   TKxDateTimePicker& picker = *Pickers[0];
   picker.ShowCheckbox = true;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -162,18 +165,48 @@ TEST_F(WriteLogExTest, RollOverAtOneByteOverTheLimitNumbersPastExistingParts) {
   }
 }
 
-TEST_F(WriteLogExTest, LinesGoToTheFileOfTheirOwnDay) {
-  Clock().SetLocalMillis(LocalMillis(2027, 1, 4, 23, 59, 59, 999));
+// A line logged before midnight that the writer takes after it goes to the
+// new day's file with the time it was logged. The writer is held in the
+// flush of an earlier line: the old day's file is a pipe read only once the
+// day has changed.
+TEST_F(WriteLogExTest, LinesGoToTheFileOfTheDayOfWriting) {
+  ASSERT_TRUE(ForceDirectories(LogsFolder()));
+  ASSERT_EQ(mkfifo(LogFile("Day").c_str(), 0600), 0);
+  const int pipe = open(LogFile("Day").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  ASSERT_GT(fcntl(pipe, F_SETPIPE_SZ, 4096), 0);
+  std::string piped;
+  auto readPipe = [&](size_t most) {
+    char buffer[4096];
+    const ssize_t n = read(pipe, buffer, std::min(most, sizeof buffer));
+    if (n > 0) piped.append(buffer, static_cast<size_t>(n));
+  };
+  const std::string held(65536, 'h');
+  const std::string heldLine = Prefix() + "2027-01-04 23:59:59.998[0][" + Tid() + "]: " + held + "\r\n";
+  Clock().SetLocalMillis(LocalMillis(2027, 1, 4, 23, 59, 59, 998));
   {
     TkxWriteLogEx log("Day", "", 200, "");
+    log.AddLog(held);
+    EXPECT_TRUE(WaitUntil([&] {
+      readPipe(1);
+      return !piped.empty();
+    }));
+    Clock().Advance(1);
     log.AddLog("before");
     Clock().SetLocalMillis(LocalMillis(2027, 1, 5));
-    log.AddLog("after");
+    EXPECT_TRUE(WaitUntil([&] {
+      readPipe(4096);
+      return piped.size() >= heldLine.size();
+    }));
   }
-  EXPECT_EQ(ReadLines(LogFile("Day")),
-            std::vector<std::string>{Prefix() + "2027-01-04 23:59:59.999[0][" + Tid() + "]: before"});
+  for (size_t before = 0; before != piped.size();) {
+    before = piped.size();
+    readPipe(4096);
+  }
+  close(pipe);
+  EXPECT_EQ(piped, heldLine);
   EXPECT_EQ(ReadLines(LogFile("Day", "2027-01-05")),
-            std::vector<std::string>{Prefix() + "2027-01-05 00:00:00.000[0][" + Tid() + "]: after"});
+            std::vector<std::string>{Prefix() + "2027-01-04 23:59:59.999[0][" + Tid() + "]: before"});
 }
 
 // The folder vanishes and comes back: lines kept for a failed flush go out

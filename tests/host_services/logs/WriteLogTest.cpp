@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -84,17 +87,23 @@ TEST_F(WriteLogTest, LevelFromHostIniFiltersLines) {
   }
 }
 
-TEST_F(WriteLogTest, LinesGoToTheFileOfTheirOwnDay) {
+// A line logged before midnight and written after it goes to the new day's
+// file with the time it was logged: the writer cannot write before the
+// folder is back.
+TEST_F(WriteLogTest, LinesGoToTheFileOfTheDayOfWriting) {
+  const std::string folder = Folder() + "gone/";
   Clock().SetLocalMillis(LocalMillis(2027, 1, 4, 23, 59, 59, 999));
   {
-    TKxWriteLog log("Day", "", 100);
+    TKxWriteLog log("Day", folder, 100);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
     log.AddLog("before");
     Clock().SetLocalMillis(LocalMillis(2027, 1, 5));
+    ASSERT_TRUE(ForceDirectories(folder));
     log.AddLog("after");
   }
-  EXPECT_EQ(ReadLines(LogFile("Day")), std::vector<std::string>{"235959.999[0][" + Tid() + "]: before"});
-  EXPECT_EQ(ReadLines(LogFile("Day", "2027-01-05")),
-            std::vector<std::string>{"000000.000[0][" + Tid() + "]: after"});
+  EXPECT_FALSE(FileExists(folder + "Day_2027-01-04.log"));
+  EXPECT_EQ(ReadLines(folder + "Day_2027-01-05.log"),
+            (std::vector<std::string>{"235959.999[0][" + Tid() + "]: before", "000000.000[0][" + Tid() + "]: after"}));
 }
 
 TEST_F(WriteLogTest, RollOverAtOneByteOverTheLimitNumbersPastExistingParts) {
@@ -174,6 +183,58 @@ TEST_F(WriteLogTest, RetriedLinesKeepTheirOrder) {
     texts.push_back(line.substr(line.find("]: ") + 3));
   EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
   EXPECT_FALSE(FileExists(folder + "Order_WriteLogError_2027-01-04.log"));
+}
+
+// A child process logs 120 lines of 10 KB under a file-size limit of 200 KB
+// and lifts the limit 50 ms after the file has reached it: the flush at 1 MB
+// fails and is retried until it passes. Every line is written once.
+TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
+  constexpr int kLines = 120;
+  constexpr int64_t kLimit = 200 * 1024;
+  const std::string file = LogFile("Limited");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(2);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(3);
+    {
+      TKxWriteLog log("Limited", "", 100);
+      // Once the probe is out the writer pauses, and the lines below reach it
+      // in one batch.
+      log.AddLog("probe");
+      if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) _exit(4);
+      const std::string padding(10 * 1024, 'p');
+      for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
+      if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) _exit(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (setrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(6);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 3000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(ended, child) << "the child did not end";
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> heads, expected{"probe"};
+  for (const std::string& line : ReadLines(file)) heads.push_back(line.substr(line.find("]: ") + 3, 8));
+  for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
+  std::vector<std::string> repeated;
+  for (size_t i = 1; i < heads.size(); ++i)
+    if (heads[i] == heads[i - 1]) repeated.push_back(heads[i]);
+  EXPECT_EQ(repeated, std::vector<std::string>{});
+  EXPECT_EQ(heads, expected);
+  EXPECT_FALSE(FileExists(LogFile("Limited_WriteLogError")));
 }
 
 TEST_F(WriteLogTest, RollOverThatCannotMoveTheFileKeepsTheLines) {

@@ -2,6 +2,7 @@
 // log lines and errors instead of crashes.
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "host_services/Tuxedo.h"
 #include "host_services/TuxedoService.h"
+#include "host_services/uHostFunctions.h"
 #include "host_services/uKxPack.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/host_services/quote/QuoteTestSupport.h"
@@ -69,8 +71,8 @@ TEST_F(MissingLibrary, AMissingClientStopsTheLoadOnlyOnTheMainHosts) {
   struct Case {
     const char* exe;
     bool stops;
-  } cases[] = {{"dudavi.exe", true}, {"ZUVK.EXE", true}, {"JorvTrader.exe", true},
-               {"otherhost.exe", false}, {"dudavi", false}};
+  } cases[] = {{"dudavi.exe", true}, {"ZUVK.EXE", true}, {"JorvTrader.exe", true}, {"dudavi", true},
+               {"otherhost.exe", false}, {"dudavi.bin", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exe);
     SetHostExePath(Host.Folder() + c.exe);
@@ -94,6 +96,23 @@ TEST_F(MissingLibrary, CallsThroughMissingEntryPointsRaise) {
   EXPECT_FALSE(service.Connected());
   EXPECT_THROW(CallServiceE("svc_Checkgm", "", output), Exception);
   EXPECT_THROW(CallService2C("HQTRAN_BATCH", "", output, 0), Exception);
+}
+
+TEST_F(MissingLibrary, TheHostFunctionLibraryFailureIsKeptForEveryCall) {
+  const std::string failure = "DLL [ q5pubfunc.dll ] 加载失败！";
+  auto message = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] { LoadHostFunctions(); }), failure);
+  EXPECT_EQ(message([] { HostFunctions::FEqual(1, 1); }), failure);
+  EXPECT_EQ(message([] { HostFunctions::AppMsgWarn("x"); }), failure);
+  std::string output;
+  EXPECT_EQ(message([&] { CallService2C("HQTRAN_BATCH", "", output, 0); }), failure);
 }
 
 }  // namespace

@@ -244,8 +244,9 @@ TEST(QuotePacket, PacketTextsAndFailedReads) {
   std::string value = "previous row";
   EXPECT_FALSE(reader.GetValue(reader.FindField("c_stop_flag"), value));
   EXPECT_EQ(value, "1");
+  value = "kept";
   EXPECT_TRUE(reader.GetValue(7, value)) << "true reports the failure";
-  EXPECT_EQ(value, "");
+  EXPECT_EQ(value, "kept");
   double number = -3;
   EXPECT_TRUE(reader.GetValueTo(0, &number));
   EXPECT_EQ(number, 1);

@@ -32,6 +32,25 @@ TEST(HostSecurityTest, HostSettingsReachTheMiddlewareAndThePasswordNeverTheLog) 
   EXPECT_EQ(std::string::npos, host.Read("Logs/HostLog.log").find(gCertPass));
 }
 
+// The level "ssl" with a certificate file that is not there: the connection
+// fails with the middleware's text and the server never sees a login.
+TEST(HostSecurityTest, SslWithoutItsCertificateFileNeverConnectsPlain) {
+  THostFolder host;
+  msgserver::TMsgServer server(kPassword);
+  server.Start();
+  TSubscribe client(nullptr);
+  client.Servers = server.Address();
+  try {
+    client.Connect();
+    ADD_FAILURE() << "connected";
+  } catch (const Exception& e) {
+    EXPECT_EQ("订阅连接失败: 安全连接失败: cannot open certificate file " + host.Folder() +
+                  "client.pfx: No such file or directory",
+              e.Message());
+  }
+  EXPECT_EQ(0, server.LoginCount() + server.RefusedLoginCount());
+}
+
 TEST(HostSecurityTest, ExportsAssignTheirTexts) {
   EXPECT_EQ("ssl", GetSecurityLevel());
   EXPECT_EQ("client.pfx", GetCertFile());

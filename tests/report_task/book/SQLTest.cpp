@@ -38,9 +38,16 @@ TEST(GetInitReportDetailSQL, CarriesTheDateTwiceAndQuotesTheInterCode) {
   EXPECT_EQ("and ta.vc_inter_code = 'O''K'", withCode[22]);
 }
 
+TEST(GetBaseInfoSQL, JoinsTheReportRowOfTheInitialDateOnly) {
+  InitDateScope date(20260105);
+  const auto lines = Split(GetBaseInfoSQL(), "\r\n");
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ("  left join tcl_pelqvobreportdetail c  on a.vc_inter_code = c.vc_inter_code ", lines[5]);
+  EXPECT_EQ("   and c.l_date = 20260105", lines[6]);
+}
+
 TEST(Statements, HaveTheirLineStructure) {
   EXPECT_EQ("select to_char(sysdate,'hh24miss') time_now from dual", GetNowTimeSQL());
-  EXPECT_EQ(6u, Split(GetBaseInfoSQL(), "\r\n").size());
   EXPECT_EQ(" where ta.c_market_no = 'j' ", Split(GetMarketTimeSQL(), "\r\n").back());
   const auto total = Split(GetEntrustTotalSQL(), "\r\n");
   ASSERT_EQ(13u, total.size());

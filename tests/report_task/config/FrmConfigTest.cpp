@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,18 +15,48 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TestDriver.h"
 #include "report_task/uFrmConfig.h"
+#include "report_task/uTaskMain.h"
 #include "tests/host_services/hostdata/HostWindowFixture.h"
 
 namespace {
 
-// The host hands over the connection string of a fresh host database.
+// Stored texts of the interval and the value the dialog shows and the engine
+// takes; a wrong one is logged by the engine.
+const struct {
+  const char* stored;  // nullptr: no row
+  int taken;
+  bool wrong;
+} kStoredIntervals[] = {{nullptr, 1, false}, {"30", 30, false}, {"100", 100, false}, {"abc", 1, true},
+                        {"500", 100, true},  {"0", 1, true},    {"-3", 1, true},     {"1.5", 1, true}};
+
+// The host hands over the connection string of a fresh host database; the
+// host executable sits in a folder of its own, where the logs go.
 class FrmConfigTest : public testing::Test {
  protected:
   void SetUp() override {
     FPath = "/tmp/kx_frmconfig_test_" + IntToStr(getpid()) + ".db";
     Host.BufferText = CreateHostDatabase(FPath);
+    FHostFolder = std::filesystem::temp_directory_path() / ("kx_frmconfig_host_" + IntToStr(getpid()));
+    std::filesystem::create_directories(FHostFolder);
+    FSavedHostExe = GetHostExePath();
+    SetHostExePath((FHostFolder / "vobhost").string());
   }
-  void TearDown() override { std::remove(FPath.c_str()); }
+  void TearDown() override {
+    SetHostExePath(FSavedHostExe);
+    std::error_code ignored;
+    std::filesystem::remove_all(FHostFolder, ignored);
+    std::remove(FPath.c_str());
+  }
+  // Every line of the engine's log files.
+  std::string TaskLog() const {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(FHostFolder / "Logs"))
+      if (entry.path().filename().string().rfind("PelqvobReportLog_", 0) == 0) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        text += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return text;
+  }
 
   void Exec(const std::string& sql) {
     TADOQuery query(nullptr);
@@ -62,19 +95,31 @@ class FrmConfigTest : public testing::Test {
   TTestDriver Driver;
   THostWindow Host;
   std::string FPath;
+  std::filesystem::path FHostFolder;
+  std::string FSavedHostExe;
 };
 
 TEST_F(FrmConfigTest, TheStoredIntervalIsShownWithinOneToHundred) {
-  const struct {
-    const char* stored;
-    const char* shown;
-  } cases[] = {{nullptr, "1"}, {"30", "30"}, {"abc", "1"}, {"500", "100"}, {"0", "1"}, {"-3", "1"}};
-  for (const auto& c : cases) {
+  for (const auto& c : kStoredIntervals) {
     Exec("delete from topconfigure");
     if (c.stored) Store(c.stored);
     auto dialog = NewDialog();
-    EXPECT_EQ(dialog->sampleInterval->Text(), c.shown) << (c.stored ? c.stored : "(none)");
-    EXPECT_EQ(IntToStr(dialog->GetInterval()), c.shown);
+    EXPECT_EQ(dialog->sampleInterval->Text(), IntToStr(c.taken)) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(dialog->GetInterval(), c.taken);
+  }
+}
+
+TEST_F(FrmConfigTest, TheEngineTakesTheStoredIntervalAsTheDialogShowsItAndLogsAWrongOne) {
+  for (const auto& c : kStoredIntervals) {
+    Exec("delete from topconfigure");
+    if (c.stored) Store(c.stored);
+    {
+      TTaskMain engine(nullptr);
+      EXPECT_EQ(engine.Interval(), c.taken) << (c.stored ? c.stored : "(none)");
+    }
+    const std::string line = std::string("[TTaskMain.LoadCollectInterval]采集时间间隔设置错误:") +
+                             (c.stored ? c.stored : "") + ",按" + IntToStr(c.taken) + "秒采集\r\n";
+    EXPECT_EQ(TaskLog().find(line) != std::string::npos, c.wrong) << (c.stored ? c.stored : "(none)");
   }
 }
 
