@@ -246,12 +246,13 @@ class TSqliteCursor : public TDbCursor {
       FTyped.push_back(declared != nullptr);
       if (!declared) ++FUntyped;
     }
-    FRow.resize(static_cast<size_t>(columns));
   }
 
   const std::vector<std::string>& Columns() const override { return FColumns; }
   const std::vector<TFieldType>& Types() const override { return FTypes; }
   const std::vector<Variant>& Row() const override { return FRow; }
+  // The current row's values, handed over; the next row gets new ones.
+  std::vector<Variant> TakeRow() { return std::move(FRow); }
 
   bool Next() override {
     if (FDone) return false;
@@ -262,6 +263,7 @@ class TSqliteCursor : public TDbCursor {
         return false;
       }
       sqlite3_stmt* h = FStmt.Handle();
+      FRow.resize(FColumns.size());
       for (size_t c = 0; c < FRow.size(); ++c) FRow[c] = ColumnValue(h, static_cast<int>(c));
     }
     // A column without a declared type takes the type of its first value.
@@ -321,7 +323,7 @@ class TSqliteSession : public TDbSession {
   TDbRows Query(const std::string& sql, const TDbParams& params) override {
     TSqliteCursor cursor(FDb, sql, params);
     TDbRows rows;
-    while (cursor.Next()) rows.Rows.push_back(cursor.Row());
+    while (cursor.Next()) rows.Rows.push_back(cursor.TakeRow());
     rows.Columns = cursor.Columns();
     rows.Types = cursor.Types();
     return rows;
