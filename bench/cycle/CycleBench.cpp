@@ -331,7 +331,7 @@ TCycleTimes CycleTimes(const std::string& path, int64_t offset) {
   return times;
 }
 
-// 31 cycles back to back (interval 0) on the real clock after the first,
+// 31 cycles at the shortest interval (1 s) on the real clock after the first,
 // three of them with the book's reload from the database.
 void BM_Cycle(benchmark::State& state) {
   const TDaySize size = SizeOf(state);
@@ -339,7 +339,7 @@ void BM_Cycle(benchmark::State& state) {
   char folder[] = "/tmp/kx-bench-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
   const std::string databasePath = std::string(folder) + "/host.db";
-  const std::string connection = CreateDatabase(databasePath, size, 0);
+  const std::string connection = CreateDatabase(databasePath, size, 1);
   RegisterReportProcedure();
   const TDateTime start = Date() + (kStartTime / 10000 * 3600 + kStartTime / 100 % 100 * 60) / 86400.0;
   const TDateTime processStart = Now();
@@ -408,7 +408,7 @@ void BM_BookReload(benchmark::State& state) {
   char folder[] = "/tmp/kx-bench-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
   const std::string databasePath = std::string(folder) + "/host.db";
-  const std::string connection = CreateDatabase(databasePath, size, 0);
+  const std::string connection = CreateDatabase(databasePath, size, 1);
   {
     TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
     ConfigureLikeTheEngine(book);
