@@ -1,17 +1,13 @@
 #include "peers/middleware/MsgServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <list>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "peers/middleware/F2Packet.h"
 #include "peers/middleware/McWire.h"
+#include "peers/server/Server.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -49,121 +45,90 @@ bool Matches(const TSubscription& subscription, const TPushMessage& message) {
   return true;
 }
 
+// Texts, filter names and values of one subscription as it came.
+size_t SubscriptionBytes(const TSubscription& subscription) {
+  size_t bytes = subscription.Topic.size();
+  for (const auto& [name, value] : subscription.Filter) bytes += name.size() + value.size();
+  return bytes;
+}
+
 }  // namespace
 
 struct TMsgServer::Impl {
-  struct TSession {
-    int Fd = -1;
-    std::thread Thread;
-    std::atomic<bool> Done{false};
-    std::mutex WriteLock;  // one frame at a time on the socket
-    // Guarded by Impl::Lock:
-    bool LoggedIn = false;
-    std::vector<TSubscription> Subscriptions;
-  };
-
-  std::mutex Lock;  // guards everything below but the counters
+  TMsgServerSettings Settings;
+  std::mutex Lock;  // guards the four below
   std::string Password;
   std::set<std::string> RefusedTopics;
-  int ListenFd = -1;
-  uint16_t BoundPort = 0;
-  std::thread Acceptor;
-  std::list<std::unique_ptr<TSession>> Sessions;
-  std::atomic<bool> Stopping{false};
+  // The subscriptions of every logged-in connection.
+  std::map<kxserver::TConnectionId, std::vector<TSubscription>> Subscribers;
   int32_t NextIndex = 1;
   std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0};
 
-  void AcceptLoop();
-  void ReapFinished();
-  void Serve(TSession* session);
-  // The reply frame to one request; empty: hang up.
-  std::string Answer(TSession* session, const std::string& payload, std::string& challenge);
-  static bool Send(TSession* session, const std::string& frame) {
-    std::lock_guard<std::mutex> guard(session->WriteLock);
-    return tuxwire::SendAll(session->Fd, frame);
-  }
+  class TSession;
+  // Last: its sessions use the state above until it stops.
+  std::unique_ptr<kxserver::TServer> Server;
 };
 
-void TMsgServer::Impl::AcceptLoop() {
-  for (int fd; (fd = tuxwire::AcceptConnection(ListenFd, Stopping)) >= 0;) {
-    std::lock_guard<std::mutex> guard(Lock);
-    ReapFinished();
-    auto session = std::make_unique<TSession>();
-    session->Fd = fd;
-    TSession* raw = session.get();
-    Sessions.push_back(std::move(session));
-    raw->Thread = std::thread([this, raw] { Serve(raw); });
+class TMsgServer::Impl::TSession final : public kxserver::TSession {
+ public:
+  TSession(Impl& server, kxserver::TConnectionId id) : FServer(server), FId(id) {}
+  ~TSession() override {
+    std::lock_guard<std::mutex> guard(FServer.Lock);
+    FServer.Subscribers.erase(FId);
   }
-}
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
 
-void TMsgServer::Impl::ReapFinished() {
-  for (auto it = Sessions.begin(); it != Sessions.end();) {
-    if ((*it)->Done) {
-      (*it)->Thread.join();
-      ::close((*it)->Fd);
-      it = Sessions.erase(it);
+  void OnFrame(kxserver::TConnection& connection, const std::string& payload) override {
+    tuxwire::TReader reader(payload);
+    const uint8_t kind = reader.U8();
+    if (kind == mcwire::kHello && reader.Complete()) {
+      FChallenge = tuxwire::NewChallenge();
+      connection.Send(tuxwire::TWriter().U8(mcwire::kChallenge).Str(FChallenge).Frame());
+    } else if (kind == mcwire::kLogin) {
+      Login(connection, reader);
+    } else if (FLoggedIn && kind == mcwire::kSubscribe) {
+      Subscribe(connection, reader);
+    } else if (FLoggedIn && kind == mcwire::kUnsubscribe) {
+      Unsubscribe(connection, reader);
     } else {
-      ++it;
+      connection.Close();
     }
   }
-}
 
-void TMsgServer::Impl::Serve(TSession* session) {
-  std::string challenge;
-  for (;;) {
-    std::string payload;
-    if (tuxwire::ReadFrame(session->Fd, payload) != tuxwire::TReadResult::Ok) break;
-    const std::string reply = Answer(session, payload, challenge);
-    if (reply.empty() || !Send(session, reply)) break;
-  }
-  {
-    std::lock_guard<std::mutex> guard(Lock);
-    session->Subscriptions.clear();
-    session->LoggedIn = false;
-  }
-  ::shutdown(session->Fd, SHUT_RDWR);
-  session->Done = true;
-}
-
-std::string TMsgServer::Impl::Answer(TSession* session, const std::string& payload, std::string& challenge) {
-  tuxwire::TReader reader(payload);
-  const uint8_t kind = reader.U8();
-  tuxwire::TWriter reply;
-  if (kind == mcwire::kHello && reader.Complete()) {
-    challenge = tuxwire::NewChallenge();
-    return reply.U8(mcwire::kChallenge).Str(challenge).Frame();
-  }
-  if (kind == mcwire::kLogin) {
+ private:
+  void Login(kxserver::TConnection& connection, tuxwire::TReader& reader) {
     reader.Str();  // login name
     reader.Str();  // client name
     const std::string proof = reader.Str();
     std::string password;
     {
-      std::lock_guard<std::mutex> guard(Lock);
-      password = Password;
+      std::lock_guard<std::mutex> guard(FServer.Lock);
+      password = FServer.Password;
     }
     // A challenge serves one login; an empty password admits nobody.
-    const bool ok = reader.Complete() && !challenge.empty() && !password.empty() &&
-                    tuxwire::SameBytes(proof, tuxwire::LoginProof(password, challenge));
-    challenge.clear();
+    const bool ok = reader.Complete() && !FChallenge.empty() && !password.empty() &&
+                    tuxwire::SameBytes(proof, tuxwire::LoginProof(password, FChallenge));
+    FChallenge.clear();
+    tuxwire::TWriter reply;
     if (!ok) {
-      ++RefusedLogins;
-      tuxwire::SendAll(session->Fd, reply.U8(mcwire::kLoginReply).I32(mcwire::kErrLogin).Frame());
-      return std::string();
+      ++FServer.RefusedLogins;
+      connection.Send(reply.U8(mcwire::kLoginReply).I32(mcwire::kErrLogin).Frame());
+      connection.Close();
+      return;
     }
     {
-      std::lock_guard<std::mutex> guard(Lock);
-      session->LoggedIn = true;
+      std::lock_guard<std::mutex> guard(FServer.Lock);
+      FServer.Subscribers[FId];
     }
-    ++Logins;
-    return reply.U8(mcwire::kLoginReply).I32(mcwire::kOk).Frame();
+    FLoggedIn = true;
+    connection.LoggedIn();
+    ++FServer.Logins;
+    connection.Send(reply.U8(mcwire::kLoginReply).I32(mcwire::kOk).Frame());
   }
-  {
-    std::lock_guard<std::mutex> guard(Lock);
-    if (!session->LoggedIn) return std::string();
-  }
-  if (kind == mcwire::kSubscribe) {
-    ++SubscribeRequests;
+
+  void Subscribe(kxserver::TConnection& connection, tuxwire::TReader& reader) {
+    ++FServer.SubscribeRequests;
     const uint32_t request = reader.U32();
     reader.Str();  // subscriber name
     TSubscription subscription;
@@ -176,93 +141,75 @@ std::string TMsgServer::Impl::Answer(TSession* session, const std::string& paylo
     }
     int32_t code = mcwire::kErrBadRequest;
     if (reader.Complete()) {
-      std::lock_guard<std::mutex> guard(Lock);
-      if (RefusedTopics.count(subscription.Topic)) {
+      std::lock_guard<std::mutex> guard(FServer.Lock);
+      std::vector<TSubscription>& list = FServer.Subscribers[FId];
+      if (FServer.RefusedTopics.count(subscription.Topic) || list.size() >= FServer.Settings.MaxSubscriptions ||
+          SubscriptionBytes(subscription) > FServer.Settings.MaxSubscriptionBytes) {
         code = mcwire::kErrRefused;
       } else {
-        code = subscription.Index = NextIndex++;
-        session->Subscriptions.push_back(std::move(subscription));
+        code = subscription.Index = FServer.NextIndex++;
+        list.push_back(std::move(subscription));
       }
     }
-    return reply.U8(mcwire::kSubscribeReply).U32(request).I32(code).Frame();
+    connection.Send(tuxwire::TWriter().U8(mcwire::kSubscribeReply).U32(request).I32(code).Frame());
   }
-  if (kind == mcwire::kUnsubscribe) {
+
+  void Unsubscribe(kxserver::TConnection& connection, tuxwire::TReader& reader) {
     const uint32_t request = reader.U32();
     const int32_t index = reader.I32();
     int32_t code = mcwire::kErrBadRequest;
     if (reader.Complete()) {
-      std::lock_guard<std::mutex> guard(Lock);
-      auto& list = session->Subscriptions;
-      const auto before = list.size();
-      std::erase_if(list, [&](const TSubscription& s) { return s.Index == index; });
-      code = list.size() < before ? mcwire::kOk : mcwire::kErrNoSubscription;
+      std::lock_guard<std::mutex> guard(FServer.Lock);
+      const size_t removed =
+          std::erase_if(FServer.Subscribers[FId], [&](const TSubscription& s) { return s.Index == index; });
+      code = removed > 0 ? mcwire::kOk : mcwire::kErrNoSubscription;
     }
-    return reply.U8(mcwire::kUnsubscribeReply).U32(request).I32(code).Frame();
+    connection.Send(tuxwire::TWriter().U8(mcwire::kUnsubscribeReply).U32(request).I32(code).Frame());
   }
-  return std::string();
-}
 
-TMsgServer::TMsgServer(std::string accessPassword) : FImpl(std::make_unique<Impl>()) {
+  Impl& FServer;
+  const kxserver::TConnectionId FId;
+  bool FLoggedIn = false;
+  std::string FChallenge;
+};
+
+TMsgServer::TMsgServer(std::string accessPassword, const TMsgServerSettings& settings) : FImpl(std::make_unique<Impl>()) {
+  FImpl->Settings = settings;
   FImpl->Password = std::move(accessPassword);
+  FImpl->Server = std::make_unique<kxserver::TServer>(
+      "message server", settings.Connections, [impl = FImpl.get()](kxserver::TConnectionId id) {
+        return std::make_unique<Impl::TSession>(*impl, id);
+      });
 }
 
 TMsgServer::~TMsgServer() { Stop(); }
 
-uint16_t TMsgServer::Start(uint16_t port) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  if (FImpl->ListenFd >= 0) throw Exception("message server already running");
-  FImpl->ListenFd = tuxwire::ListenOnLoopback(port, FImpl->BoundPort, "message server");
-  FImpl->Stopping = false;
-  FImpl->Acceptor = std::thread([impl = FImpl.get()] { impl->AcceptLoop(); });
-  return FImpl->BoundPort;
-}
-
-void TMsgServer::Stop() {
-  std::thread acceptor;
-  {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    if (FImpl->ListenFd < 0) return;
-    FImpl->Stopping = true;
-    ::shutdown(FImpl->ListenFd, SHUT_RDWR);
-    acceptor = std::move(FImpl->Acceptor);
-  }
-  acceptor.join();
-  std::list<std::unique_ptr<Impl::TSession>> sessions;
-  {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    ::close(FImpl->ListenFd);
-    FImpl->ListenFd = -1;
-    FImpl->BoundPort = 0;
-    sessions.swap(FImpl->Sessions);
-  }
-  for (auto& session : sessions) ::shutdown(session->Fd, SHUT_RDWR);
-  for (auto& session : sessions) {
-    session->Thread.join();
-    ::close(session->Fd);
-  }
-}
-
-uint16_t TMsgServer::Port() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->BoundPort;
-}
+uint16_t TMsgServer::Start(uint16_t port) { return FImpl->Server->Start(port); }
+void TMsgServer::Stop() { FImpl->Server->Stop(); }
+uint16_t TMsgServer::Port() const { return FImpl->Server->Port(); }
 
 std::string TMsgServer::Address() const { return "127.0.0.1:" + IntToStr(Port()); }
 
 int TMsgServer::Publish(const TPushMessage& message) {
   const std::string keywords = f2::KeywordPacket(message.Keywords);
-  std::vector<std::pair<Impl::TSession*, int32_t>> targets;
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  int delivered = 0;
-  for (auto& session : FImpl->Sessions) {
-    if (!session->LoggedIn || session->Done) continue;
-    for (const TSubscription& subscription : session->Subscriptions) {
-      if (!Matches(subscription, message)) continue;
-      tuxwire::TWriter frame;
-      frame.U8(mcwire::kPush).I32(subscription.Index).Str(message.Topic).Str(keywords).Str(message.Body);
-      if (Impl::Send(session.get(), frame.Frame())) ++delivered;
-    }
+  std::vector<std::pair<kxserver::TConnectionId, std::string>> pushes;
+  {
+    std::lock_guard<std::mutex> guard(FImpl->Lock);
+    for (const auto& [id, subscriptions] : FImpl->Subscribers)
+      for (const TSubscription& subscription : subscriptions)
+        if (Matches(subscription, message))
+          pushes.emplace_back(id, tuxwire::TWriter()
+                                      .U8(mcwire::kPush)
+                                      .I32(subscription.Index)
+                                      .Str(message.Topic)
+                                      .Str(keywords)
+                                      .Str(message.Body)
+                                      .Frame());
   }
+  // Queued only: a subscriber that does not read is dropped, never waited for.
+  int delivered = 0;
+  for (auto& [id, frame] : pushes)
+    if (FImpl->Server->Send(id, std::move(frame))) ++delivered;
   return delivered;
 }
 
@@ -271,10 +218,7 @@ void TMsgServer::SetRefusedTopics(std::set<std::string> topics) {
   FImpl->RefusedTopics = std::move(topics);
 }
 
-void TMsgServer::DropSessions() {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  for (auto& session : FImpl->Sessions) ::shutdown(session->Fd, SHUT_RDWR);
-}
+void TMsgServer::DropSessions() { FImpl->Server->CloseAll(); }
 
 int TMsgServer::LoginCount() const { return FImpl->Logins; }
 int TMsgServer::RefusedLoginCount() const { return FImpl->RefusedLogins; }
@@ -283,7 +227,7 @@ int TMsgServer::SubscribeRequestCount() const { return FImpl->SubscribeRequests;
 int TMsgServer::SubscriptionCount() const {
   std::lock_guard<std::mutex> guard(FImpl->Lock);
   int count = 0;
-  for (const auto& session : FImpl->Sessions) count += static_cast<int>(session->Subscriptions.size());
+  for (const auto& entry : FImpl->Subscribers) count += static_cast<int>(entry.second.size());
   return count;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "peers/server/Server.h"
+
 namespace msgserver {
 
 struct TPushMessage {
@@ -24,23 +26,38 @@ struct TPushMessage {
   std::string Body;                   // a middleware packet (f2::Pack)
 };
 
+struct TMsgServerSettings {
+  kxserver::TLimits Connections = [] {
+    kxserver::TLimits limits;
+    // A subscriber may hear nothing for long while the market is quiet.
+    limits.IdleLimitMs = 8 * 3600 * 1000;
+    return limits;
+  }();
+  // Past these a subscription is refused with mcwire::kErrRefused. Bytes:
+  // of its topic and its filters' names and values.
+  size_t MaxSubscriptions = 1000;
+  size_t MaxSubscriptionBytes = 4096;
+};
+
 class TMsgServer {
  public:
-  explicit TMsgServer(std::string accessPassword);
+  explicit TMsgServer(std::string accessPassword, const TMsgServerSettings& settings = {});
   ~TMsgServer();  // stops the server
   TMsgServer(const TMsgServer&) = delete;
   TMsgServer& operator=(const TMsgServer&) = delete;
 
-  // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its
-  // own; the bound port. Raises Exception when it cannot bind or already runs.
+  // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its
+  // own (kxserver::TServer); the bound port. Raises Exception when it cannot
+  // bind or already runs.
   uint16_t Start(uint16_t port = 0);
-  // Closes the listener and every session and joins the threads.
+  // Closes the listener and every session and joins the thread.
   void Stop();
   uint16_t Port() const;
   // What the client's server list holds: "127.0.0.1:<port>".
   std::string Address() const;
 
-  // Queues the message to every matching subscription; their number.
+  // Queues the message to every matching subscription; their number. Never
+  // waits for a subscriber: one that does not take its pushes is dropped.
   int Publish(const TPushMessage& message);
   // Subscriptions of these topics are refused with mcwire::kErrRefused.
   void SetRefusedTopics(std::set<std::string> topics);

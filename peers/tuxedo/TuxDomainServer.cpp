@@ -1,19 +1,14 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <fstream>
-#include <list>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "messaging/Packetx.h"
+#include "peers/server/Server.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "peers/tuxedo/wtuxws32.h"
 #include "platform/rtl/SysUtils.h"
@@ -50,98 +45,66 @@ void AddQuoteValues(TPackEx& pack, const TQuoteRow& q) {
 }  // namespace
 
 struct TDomainServer::Impl {
-  struct TClient {
-    int Fd = -1;
-    std::thread Thread;
-    std::atomic<bool> Done{false};
-  };
-
-  std::mutex Lock;  // guards everything below but the counters
+  std::mutex Lock;  // guards the four below
   std::string Password;
   std::map<TQuoteKey, TQuoteRow> Quotes;
   std::string IsAllow = "0";
   std::pair<std::string, std::string> LastLogin;
-  int ListenFd = -1;
-  uint16_t BoundPort = 0;
-  std::thread Acceptor;
-  std::list<std::unique_ptr<TClient>> Clients;
-  std::atomic<bool> Stopping{false};
 
   std::atomic<int> Sessions{0}, Refused{0}, Calls{0}, Malformed{0};
 
-  void AcceptLoop();
   // What one connection has told the server so far.
-  struct TConnection {
+  struct TLogin {
     bool Authenticated = false;
     std::string Challenge;  // of the last kHello, until a kInit uses it
   };
 
-  void Serve(TClient* client);
-  TReplyFields Answer(const std::string& payload, TConnection& connection);
+  TReplyFields Answer(const std::string& payload, TLogin& login);
   TReplyFields Login(const std::string& userName, const std::string& clientName, const std::string& proof,
-                     TConnection& connection, uint8_t replyKind);
+                     TLogin& login, uint8_t replyKind);
   TReplyFields CallService(const std::string& service, const std::string& data);
   TReplyFields QuoteBatch(const std::string& request);
-  void ReapFinished();
+
+  class TSession;
+  // Last: its sessions use the state above until it stops.
+  std::unique_ptr<kxserver::TServer> Server;
 };
 
-void TDomainServer::Impl::AcceptLoop() {
-  for (int fd; (fd = tuxwire::AcceptConnection(ListenFd, Stopping)) >= 0;) {
-    std::lock_guard<std::mutex> guard(Lock);
-    ReapFinished();
-    auto client = std::make_unique<TClient>();
-    client->Fd = fd;
-    TClient* raw = client.get();
-    Clients.push_back(std::move(client));
-    raw->Thread = std::thread([this, raw] { Serve(raw); });
-  }
-}
+class TDomainServer::Impl::TSession final : public kxserver::TSession {
+ public:
+  explicit TSession(Impl& server) : FServer(server) {}
 
-void TDomainServer::Impl::ReapFinished() {
-  for (auto it = Clients.begin(); it != Clients.end();) {
-    if ((*it)->Done) {
-      (*it)->Thread.join();
-      ::close((*it)->Fd);
-      it = Clients.erase(it);
-    } else {
-      ++it;
-    }
+  void OnFrame(kxserver::TConnection& connection, const std::string& payload) override {
+    const bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
+    connection.Send(tuxwire::ReplyFrame(FServer.Answer(payload, FLogin)));
+    if (FLogin.Authenticated) connection.LoggedIn();
+    if (closeAfter) connection.Close();
   }
-}
 
-void TDomainServer::Impl::Serve(TClient* client) {
-  TConnection connection;
-  for (;;) {
-    std::string payload;
-    tuxwire::TReadResult read = tuxwire::ReadFrame(client->Fd, payload);
-    if (read == tuxwire::TReadResult::TooLarge) {
-      // The stream cannot be followed any further: answer, then hang up.
-      ++Malformed;
-      tuxwire::SendAll(client->Fd, tuxwire::ReplyFrame(Failure(tuxwire::kError, TPEPROTO, "request too large")));
-      break;
-    }
-    if (read != tuxwire::TReadResult::Ok) break;
-    bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
-    TReplyFields reply = Answer(payload, connection);
-    if (!tuxwire::SendAll(client->Fd, tuxwire::ReplyFrame(reply)) || closeAfter) break;
+  // The stream cannot be followed any further: answer, then hang up.
+  void OnTooLarge(kxserver::TConnection& connection) override {
+    ++FServer.Malformed;
+    connection.Send(tuxwire::ReplyFrame(Failure(tuxwire::kError, TPEPROTO, "request too large")));
   }
-  ::shutdown(client->Fd, SHUT_RDWR);
-  client->Done = true;
-}
+
+ private:
+  Impl& FServer;
+  Impl::TLogin FLogin;
+};
 
 TReplyFields TDomainServer::Impl::Login(const std::string& userName, const std::string& clientName,
-                                        const std::string& proof, TConnection& connection, uint8_t replyKind) {
+                                        const std::string& proof, TLogin& login, uint8_t replyKind) {
   std::string expected;
   {
     std::lock_guard<std::mutex> guard(Lock);
     expected = Password;
   }
   std::string challenge;
-  challenge.swap(connection.Challenge);
+  challenge.swap(login.Challenge);
   // Without a password of its own the server admits nobody.
-  connection.Authenticated = !expected.empty() && !challenge.empty() &&
-                             tuxwire::SameBytes(proof, tuxwire::LoginProof(expected, challenge));
-  if (!connection.Authenticated) {
+  login.Authenticated = !expected.empty() && !challenge.empty() &&
+                        tuxwire::SameBytes(proof, tuxwire::LoginProof(expected, challenge));
+  if (!login.Authenticated) {
     ++Refused;
     return Failure(replyKind, TPEPERM, "application password refused");
   }
@@ -153,36 +116,36 @@ TReplyFields TDomainServer::Impl::Login(const std::string& userName, const std::
   return Failure(replyKind, 0, "");
 }
 
-TReplyFields TDomainServer::Impl::Answer(const std::string& payload, TConnection& connection) {
+TReplyFields TDomainServer::Impl::Answer(const std::string& payload, TLogin& login) {
   tuxwire::TReader reader(payload);
   uint8_t kind = reader.U8();
   const uint8_t replyKind = static_cast<uint8_t>(kind | tuxwire::kReply);
   if (kind == tuxwire::kHello && reader.Complete()) {
     try {
-      connection.Challenge = tuxwire::NewChallenge();
+      login.Challenge = tuxwire::NewChallenge();
     } catch (const Exception& e) {
       return Failure(replyKind, TPESYSTEM, e.what());
     }
-    return Failure(replyKind, 0, connection.Challenge);
+    return Failure(replyKind, 0, login.Challenge);
   } else if (kind == tuxwire::kInit) {
     std::string userName = reader.Str();
     std::string clientName = reader.Str();
     std::string proof = reader.Str();
     reader.U32();  // flags
-    if (reader.Complete()) return Login(userName, clientName, proof, connection, replyKind);
+    if (reader.Complete()) return Login(userName, clientName, proof, login, replyKind);
   } else if (kind == tuxwire::kCall) {
     std::string service = reader.Str();
     std::string data = reader.Str();
     reader.U32();  // flags
     if (reader.Complete()) {
-      if (!connection.Authenticated) return Failure(replyKind, TPEPROTO, "tpinit first");
+      if (!login.Authenticated) return Failure(replyKind, TPEPROTO, "tpinit first");
       ++Calls;
       TReplyFields reply = CallService(service, data);
       reply.Kind = replyKind;
       return reply;
     }
   } else if (kind == tuxwire::kTerm && reader.Complete()) {
-    connection.Authenticated = false;
+    login.Authenticated = false;
     return Failure(replyKind, 0, "");
   }
   ++Malformed;
@@ -222,6 +185,12 @@ TReplyFields TDomainServer::Impl::QuoteBatch(const std::string& request) {
   return Failure(0, 0, std::string(out.Buffer(), static_cast<size_t>(out.Length())));
 }
 
+std::string ValueExcerpt(const std::string& value) {
+  constexpr size_t kShown = 32;
+  if (value.size() <= kShown) return value;
+  return value.substr(0, kShown) + "... (" + IntToStr(static_cast<int64_t>(value.size())) + " bytes)";
+}
+
 std::vector<TQuoteRow> ReadQuoteFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw Exception("cannot read " + path);
@@ -241,61 +210,27 @@ std::vector<TQuoteRow> ReadQuoteFile(const std::string& path) {
     double* prices[] = {&row.en_uplimited_price, &row.en_downlimited_price, &row.en_last_price, &row.en_buyprice1,
                         &row.en_saleprice1};
     for (size_t i = 0; i < std::size(prices); ++i)
-      if (!TryStrToFloat(parts[3 + i], *prices[i])) throw Exception(where + "'" + parts[3 + i] + "' is no price");
+      if (!TryStrToFloat(parts[3 + i], *prices[i])) throw Exception(where + "'" + ValueExcerpt(parts[3 + i]) + "' is no price");
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
-TDomainServer::TDomainServer(std::string appPassword) : FImpl(std::make_unique<Impl>()) {
+TDomainServer::TDomainServer(std::string appPassword, const kxserver::TLimits& limits)
+    : FImpl(std::make_unique<Impl>()) {
   FImpl->Password = std::move(appPassword);
+  FImpl->Server = std::make_unique<kxserver::TServer>(
+      "domain server", limits, [impl = FImpl.get()](kxserver::TConnectionId) {
+        return std::make_unique<Impl::TSession>(*impl);
+      });
 }
 
 TDomainServer::~TDomainServer() { Stop(); }
 
-uint16_t TDomainServer::Start(uint16_t port) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  if (FImpl->ListenFd >= 0) throw Exception("domain server already running");
-  FImpl->ListenFd = tuxwire::ListenOnLoopback(port, FImpl->BoundPort, "domain server");
-  FImpl->Stopping = false;
-  FImpl->Acceptor = std::thread([impl = FImpl.get()] { impl->AcceptLoop(); });
-  return FImpl->BoundPort;
-}
-
-void TDomainServer::Stop() {
-  std::thread acceptor;
-  {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    if (FImpl->ListenFd < 0) return;
-    FImpl->Stopping = true;
-    ::shutdown(FImpl->ListenFd, SHUT_RDWR);
-    acceptor = std::move(FImpl->Acceptor);
-  }
-  acceptor.join();
-  std::list<std::unique_ptr<Impl::TClient>> clients;
-  {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    ::close(FImpl->ListenFd);
-    FImpl->ListenFd = -1;
-    FImpl->BoundPort = 0;
-    clients.swap(FImpl->Clients);
-  }
-  for (auto& client : clients) ::shutdown(client->Fd, SHUT_RDWR);
-  for (auto& client : clients) {
-    client->Thread.join();
-    ::close(client->Fd);
-  }
-}
-
-bool TDomainServer::Running() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->ListenFd >= 0;
-}
-
-uint16_t TDomainServer::Port() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->BoundPort;
-}
+uint16_t TDomainServer::Start(uint16_t port) { return FImpl->Server->Start(port); }
+void TDomainServer::Stop() { FImpl->Server->Stop(); }
+bool TDomainServer::Running() const { return FImpl->Server->Running(); }
+uint16_t TDomainServer::Port() const { return FImpl->Server->Port(); }
 
 std::string TDomainServer::Address() const { return "//127.0.0.1:" + IntToStr(Port()); }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "peers/server/Server.h"
+
 namespace tuxdomain {
 
 // One security's latest quote as "HQTRAN_BATCH" answers it.
@@ -31,20 +33,25 @@ struct TQuoteRow {
 // first line it cannot read.
 std::vector<TQuoteRow> ReadQuoteFile(const std::string& path);
 
+// A value of a quote source as an error message shows it: whole when short,
+// else its first bytes and its length, so a huge bad cell makes no huge text.
+std::string ValueExcerpt(const std::string& value);
+
 class TDomainServer {
  public:
   // appPassword: what clients must give as passwd at tpinit; while it is
-  // empty every login is refused.
-  explicit TDomainServer(std::string appPassword);
+  // empty every login is refused. limits: of the connections (a login
+  // frame is far below the default's login frame limit).
+  explicit TDomainServer(std::string appPassword, const kxserver::TLimits& limits = {});
   ~TDomainServer();  // stops the server
   TDomainServer(const TDomainServer&) = delete;
   TDomainServer& operator=(const TDomainServer&) = delete;
 
   // Binds 127.0.0.1:port (0 picks a free port) and starts serving on a
-  // thread of its own. Returns the bound port. Raises Exception when the
-  // port cannot be bound or the server already runs.
+  // thread of its own (kxserver::TServer). Returns the bound port. Raises
+  // Exception when the port cannot be bound or the server already runs.
   uint16_t Start(uint16_t port = 0);
-  // Closes the listener and every client connection, and joins the threads.
+  // Closes the listener and every client connection, and joins the thread.
   void Stop();
   bool Running() const;
   uint16_t Port() const;

@@ -1,12 +1,6 @@
 #include "peers/tuxedo/TuxWire.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <pthread.h>
 #include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -131,60 +125,6 @@ std::string LoginProof(const std::string& password, const std::string& challenge
 
 bool SameBytes(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& server) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw Exception(server + ": no socket");
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw Exception(server + ": cannot listen on 127.0.0.1:" + IntToStr(port));
-  }
-  boundPort = ntohs(address.sin_port);
-  return fd;
-}
-
-int AcceptConnection(int listenFd, const std::atomic<bool>& stopping) {
-  for (;;) {
-    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (stopping) {
-      if (fd >= 0) ::close(fd);
-      return -1;
-    }
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-  }
-}
-
-uint16_t ParsePort(const std::string& text) {
-  const int value = StrToInt(text);
-  if (value < 0 || value > 65535) throw Exception("no port: " + text);
-  return static_cast<uint16_t>(value);
-}
-
-TTerminationSignals::TTerminationSignals() {
-  sigemptyset(&FSignals);
-  sigaddset(&FSignals, SIGINT);
-  sigaddset(&FSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
-}
-
-void TTerminationSignals::Wait() const {
-  int received = 0;
-  sigwait(&FSignals, &received);
 }
 
 }  // namespace tuxwire

@@ -1,5 +1,7 @@
-// Wire format between the workstation client and the domain server.
-// A frame is a 32-bit big-endian payload length followed by the payload.
+// Wire format between the workstation client and the domain server, whose
+// framing, field coding and challenge login the message server's format
+// (McWire.h) shares. A frame is a 32-bit big-endian payload length followed
+// by the payload.
 // Request payload: kind byte, then fields; reply payload: kind | 0x80 (or
 // kError for a request the server could not read), tperrno, urcode, data.
 // Integers are 32-bit big-endian; a text is its 32-bit length and its bytes.
@@ -9,8 +11,6 @@
 // never travels. A challenge serves one kInit.
 #pragma once
 
-#include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -62,7 +62,8 @@ class TReader {
 
 enum class TReadResult { Ok, Closed, TooLarge, Error };
 
-// Whole-buffer socket I/O that retries on EINTR and never raises SIGPIPE.
+// Whole-buffer I/O on a blocking client socket that retries on EINTR and
+// never raises SIGPIPE.
 bool SendAll(int fd, const std::string& bytes);
 TReadResult ReadFrame(int fd, std::string& payload);
 
@@ -73,30 +74,6 @@ struct TReplyFields {
   std::string Data;
 };
 std::string ReplyFrame(const TReplyFields& reply);
-
-// A listening socket on 127.0.0.1:port (0: any free port), never on another
-// address; its port comes back in boundPort. Raises Exception naming the
-// server when it cannot listen.
-int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& server);
-
-// The next connection of the listening socket, with Nagle off so small frames
-// go out at once; -1 once the socket is shut down or stopping is set.
-int AcceptConnection(int listenFd, const std::atomic<bool>& stopping);
-
-// A port number given on a command line; raises Exception when it is none.
-uint16_t ParsePort(const std::string& text);
-
-// Blocks SIGINT and SIGTERM in the calling thread and every thread it starts
-// later, so a server program constructs it before its server starts and then
-// waits for either signal.
-class TTerminationSignals {
- public:
-  TTerminationSignals();
-  void Wait() const;
-
- private:
-  sigset_t FSignals;
-};
 
 // A challenge of 32 random bytes; raises Exception when none can be had.
 std::string NewChallenge();

@@ -3,11 +3,15 @@
 #include "peers/tuxedo/wtuxws32.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "peers/tuxedo/TuxWire.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -62,6 +67,69 @@ bool FindBuffer(const char* buffer, TBufferInfo& info) {
 
 // --- Sessions -----------------------------------------------------------------
 
+// Every call (tpinit, tpcall, tpterm) ends by one deadline, however many
+// frames it takes: KX_TUX_DEADLINE seconds from its start (5 when unset).
+using TCallClock = std::chrono::steady_clock;  // from <mutex>: <chrono> does not compile as GBK
+
+TCallClock::time_point CallDeadline() {
+  int seconds = 0;
+  if (!TryStrToInt(GetEnvironmentVariable("KX_TUX_DEADLINE"), seconds) || seconds <= 0) seconds = 5;
+  return TCallClock::now() + std::chrono::seconds(seconds);
+}
+
+// Waits until fd is ready for events or the deadline passed; false then.
+bool WaitFor(int fd, short events, TCallClock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TCallClock::now()).count();
+    if (left <= 0) return false;
+    pollfd polled{fd, events, 0};
+    const int ready = ::poll(&polled, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+enum class TExchange { Ok, Broken, TimedOut };
+
+// The socket is non-blocking: every wait goes through WaitFor.
+TExchange SendBy(int fd, const std::string& bytes, TCallClock::time_point deadline) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!WaitFor(fd, POLLOUT, deadline)) return TExchange::TimedOut;
+    } else {
+      return TExchange::Broken;
+    }
+  }
+  return TExchange::Ok;
+}
+
+TExchange ReceiveBy(int fd, char* buffer, size_t size, TCallClock::time_point deadline) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::recv(fd, buffer + done, size - done, 0);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!WaitFor(fd, POLLIN, deadline)) return TExchange::TimedOut;
+    } else {
+      return TExchange::Broken;
+    }
+  }
+  return TExchange::Ok;
+}
+
+TExchange ReadFrameBy(int fd, std::string& payload, TCallClock::time_point deadline) {
+  char head[4];
+  if (TExchange r = ReceiveBy(fd, head, sizeof head, deadline); r != TExchange::Ok) return r;
+  uint32_t length = 0;
+  for (char c : head) length = (length << 8) | static_cast<uint8_t>(c);
+  if (length > tuxwire::kMaxFrame) return TExchange::Broken;
+  payload.assign(length, '\0');
+  return ReceiveBy(fd, payload.data(), length, deadline);
+}
+
 class TSession {
  public:
   explicit TSession(int fd) : FFd(fd) {}
@@ -69,15 +137,17 @@ class TSession {
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
-  // One request and its reply; false when the connection broke, which
-  // leaves the session unusable.
-  bool Exchange(const std::string& frame, tuxwire::TReplyFields& reply) {
+  // One request and its reply by the call's deadline. Anything but Ok leaves
+  // the session unusable: a late reply would answer the next request.
+  TExchange Exchange(const std::string& frame, tuxwire::TReplyFields& reply, TCallClock::time_point deadline) {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FBroken) return false;
+    if (FBroken) return TExchange::Broken;
     std::string payload;
-    if (!tuxwire::SendAll(FFd, frame) || tuxwire::ReadFrame(FFd, payload) != tuxwire::TReadResult::Ok) {
+    TExchange result = SendBy(FFd, frame, deadline);
+    if (result == TExchange::Ok) result = ReadFrameBy(FFd, payload, deadline);
+    if (result != TExchange::Ok) {
       FBroken = true;
-      return false;
+      return result;
     }
     tuxwire::TReader reader(payload);
     reply.Kind = reader.U8();
@@ -86,9 +156,9 @@ class TSession {
     reply.Data = reader.Str();
     if (!reader.Complete()) {
       FBroken = true;
-      return false;
+      return TExchange::Broken;
     }
-    return true;
+    return TExchange::Ok;
   }
 
  private:
@@ -96,6 +166,9 @@ class TSession {
   std::mutex FLock;
   bool FBroken = false;
 };
+
+// tperrno of an exchange that failed.
+int ExchangeError(TExchange result) { return result == TExchange::TimedOut ? TPETIME : TPESYSTEM; }
 
 std::mutex gSessionLock;
 std::map<TPCONTEXT_T, std::shared_ptr<TSession>> gSessions;
@@ -124,18 +197,29 @@ bool ParseAddress(const std::string& text, sockaddr_in& address) {
   return ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1;
 }
 
-int Connect(const sockaddr_in& address) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A non-blocking socket connected by the deadline; -1 with tperrno's value
+// in err otherwise.
+int Connect(const sockaddr_in& address, TCallClock::time_point deadline, int& err) {
+  err = TPESYSTEM;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  // A server that stops answering must not hang the caller for ever.
-  timeval timeout{30, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
+    int failure = errno;
+    if (failure == EINPROGRESS) {
+      if (!WaitFor(fd, POLLOUT, deadline)) {
+        err = TPETIME;
+        failure = ETIMEDOUT;
+      } else {
+        socklen_t length = sizeof failure;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+      }
+    }
+    if (failure != 0) {
+      ::close(fd);
+      return -1;
+    }
   }
   return fd;
 }
@@ -193,12 +277,15 @@ int tpinit(TPINIT* request) {
   if (!(flags & TPMULTICONTEXTS) && CurrentSession()) return 0;
   sockaddr_in address;
   if (!ParseAddress(GetEnvironmentVariable("WSNADDR"), address)) return Fail(TPEINVAL);
-  int fd = Connect(address);
-  if (fd < 0) return Fail(TPESYSTEM);
+  const TCallClock::time_point deadline = CallDeadline();
+  int err = 0;
+  int fd = Connect(address, deadline, err);
+  if (fd < 0) return Fail(err);
   auto session = std::make_shared<TSession>(fd);
 
   tuxwire::TReplyFields reply;
-  if (!session->Exchange(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply)) return Fail(TPESYSTEM);
+  TExchange result = session->Exchange(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply, deadline);
+  if (result != TExchange::Ok) return Fail(ExchangeError(result));
   if (reply.Errno != 0) return Fail(reply.Errno);
   const std::string password = request ? Field(request->passwd, sizeof request->passwd) : "";
   tuxwire::TWriter init;
@@ -207,7 +294,8 @@ int tpinit(TPINIT* request) {
   init.Str(request ? Field(request->cltname, sizeof request->cltname) : "");
   init.Str(tuxwire::LoginProof(password, reply.Data));
   init.U32(static_cast<uint32_t>(flags));
-  if (!session->Exchange(init.Frame(), reply)) return Fail(TPESYSTEM);
+  result = session->Exchange(init.Frame(), reply, deadline);
+  if (result != TExchange::Ok) return Fail(ExchangeError(result));
   if (reply.Errno != 0) return Fail(reply.Errno);
 
   std::lock_guard<std::mutex> guard(gSessionLock);
@@ -230,7 +318,7 @@ int tpterm() {
   }
   if (session) {
     tuxwire::TReplyFields reply;
-    session->Exchange(tuxwire::TWriter().U8(tuxwire::kTerm).Frame(), reply);
+    session->Exchange(tuxwire::TWriter().U8(tuxwire::kTerm).Frame(), reply, CallDeadline());
   }
   return 0;
 }
@@ -266,7 +354,8 @@ int tpcall(const char* service, const char* idata, long ilen, char** odata, long
   tuxwire::TWriter call;
   call.U8(tuxwire::kCall).Str(service).Str(input).U32(static_cast<uint32_t>(flags));
   tuxwire::TReplyFields reply;
-  if (!session->Exchange(call.Frame(), reply)) return Fail(TPESYSTEM);
+  const TExchange result = session->Exchange(call.Frame(), reply, CallDeadline());
+  if (result != TExchange::Ok) return Fail(ExchangeError(result));
   tUrcode = reply.Urcode;
   if (reply.Errno != 0 && reply.Errno != TPESVCFAIL) return Fail(reply.Errno);
 

@@ -1,7 +1,9 @@
 // Workstation client of the Tuxedo domain (libwtuxws32.so, "wtuxws32.dll").
 // A session belongs to a context; a thread works in one context at a time.
 // The server is named by the environment variable WSNADDR, "//host:port"
-// with host 127.0.0.1 or localhost.
+// with host 127.0.0.1 or localhost. Every call that talks to the server
+// (tpinit, tpcall, tpterm) ends within KX_TUX_DEADLINE seconds (5 when unset)
+// and fails with TPETIME when the server has not answered by then.
 //
 // Failing calls return -1 (or null) and set the thread's tperrno. Entry
 // points this client does not support exist so that loaders find them; they

@@ -30,10 +30,15 @@ struct TNode {
 };
 using TNodes = std::vector<TNode>;
 
+// Every step of the rewriter recurses into groups: deeper nesting than any
+// statement of ours needs is refused before it can exhaust the stack.
+constexpr size_t kMaxNesting = 200;
+
 TNodes Parse(const std::vector<TSqlToken>& tokens) {
   std::vector<TNodes> stack(1);
   for (const TSqlToken& t : tokens) {
     if (t.IsSymbol("(")) {
+      if (stack.size() > kMaxNesting) Refuse("parentheses nested deeper than " + IntToStr(kMaxNesting));
       stack.emplace_back();
     } else if (t.IsSymbol(")")) {
       if (stack.size() == 1) throw Exception("SQL text has an unbalanced \")\"");

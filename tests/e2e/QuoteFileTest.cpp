@@ -42,6 +42,8 @@ TEST(QuoteFile, ProblemsNameTheLine) {
       {std::string(kHeader) + "\n830001,j,0,13,7,10.05,10\n", "q.csv:2: expected 8 values"},
       {std::string(kHeader) + "\n830001,j,0,13,7,abc,10,10.1\n", "q.csv:2: not a price: abc"},
       {std::string(kHeader) + ",time\n\n830001,j,0,13,7,10,10,10.1,250000\n", "q.csv:3: not a time hhmmss: 250000"},
+      {std::string(kHeader) + "\n830001,j,0,13,7," + std::string(100000, 'x') + ",10,10.1\n",
+       "q.csv:2: not a price: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... (100000 bytes)"},
   };
   for (const auto& c : cases) {
     try {

@@ -61,11 +61,11 @@ std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::stri
     for (int i = 0; i < 3; ++i) *TextField(quote.Quote, i) = cells[columns[kTextColumns[i]]];
     for (int i = 0; i < 5; ++i) {
       const std::string& cell = cells[columns[kPriceColumns[i]]];
-      if (!TryStrToFloat(cell, *PriceField(quote.Quote, i))) fail("not a price: " + cell);
+      if (!TryStrToFloat(cell, *PriceField(quote.Quote, i))) fail("not a price: " + tuxdomain::ValueExcerpt(cell));
     }
     if (columns.count("time")) {
       const std::string& cell = cells[columns["time"]];
-      if (!TryStrToInt(cell, quote.Time) || quote.Time < 0 || quote.Time > 235959) fail("not a time hhmmss: " + cell);
+      if (!TryStrToInt(cell, quote.Time) || quote.Time < 0 || quote.Time > 235959) fail("not a time hhmmss: " + tuxdomain::ValueExcerpt(cell));
     }
     if (quote.Quote.vc_report_code.empty()) fail("empty vc_report_code");
     quotes.push_back(std::move(quote));

@@ -1,5 +1,8 @@
 #include "peers/host/vobhost/TaskHost.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "host_services/uConnectionString.h"
@@ -9,10 +12,24 @@
 
 namespace {
 
-// The servers of this process accept these passwords; the task's clients
-// find them in TUXEDO_PASS and KX_MC_PASS like on a trading host.
-std::string QuotePassword() { return "kxdemo-" + IntToStr(GetCurrentProcessId()); }
-std::string MessagePassword() { return "kxmc-" + IntToStr(GetCurrentProcessId()); }
+// A password nobody can derive from what the process shows: 12 bytes of
+// the system's random source in hex after the prefix (within the 31
+// characters a tpinit password holds).
+std::string RandomPassword(const std::string& prefix) {
+  unsigned char bytes[12];
+  for (size_t done = 0; done < sizeof bytes;) {
+    const ssize_t n = getrandom(bytes + done, sizeof bytes - done, 0);
+    if (n < 0 && errno != EINTR) throw Exception("no random bytes for the servers' passwords");
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string password = prefix;
+  for (unsigned char byte : bytes) {
+    password += kHex[byte >> 4];
+    password += kHex[byte & 15];
+  }
+  return password;
+}
 
 int NextSharedMemoryNumber() {
   static std::atomic<int> counter{0};
@@ -59,16 +76,18 @@ class THostForm : public TForm {
   TTaskHost& FHost;
 };
 
+// The servers of this process accept the passwords drawn here; the task's
+// clients find them in TUXEDO_PASS and KX_MC_PASS like on a trading host.
 TTaskHost::TTaskHost(const std::string& ConnectionString)
-    : FQuoteServer(std::make_unique<tuxdomain::TDomainServer>(QuotePassword())),
-      FMessageServer(std::make_unique<msgserver::TMsgServer>(MessagePassword())),
-      FPreviousApplication(Application),
-      FApplication(std::make_unique<TApplication>(nullptr)) {
+    : FPreviousApplication(Application), FApplication(std::make_unique<TApplication>(nullptr)) {
+  const std::string quotePassword = RandomPassword("kxdemo-"), messagePassword = RandomPassword("kxmc-");
+  FQuoteServer = std::make_unique<tuxdomain::TDomainServer>(quotePassword);
+  FMessageServer = std::make_unique<msgserver::TMsgServer>(messagePassword);
   FQuoteServer->Start();
   SetEnvironmentVariable("WSNADDR", FQuoteServer->Address());
-  SetEnvironmentVariable("TUXEDO_PASS", QuotePassword());
+  SetEnvironmentVariable("TUXEDO_PASS", quotePassword);
   FMessageServer->Start();
-  SetEnvironmentVariable("KX_MC_PASS", MessagePassword());
+  SetEnvironmentVariable("KX_MC_PASS", messagePassword);
   FMainForm = FApplication->CreateForm<THostForm>(*this);
   FMainForm->FConnectionString = ConnectionString;
   PublishConnectionString(ConnectionString);
@@ -141,8 +160,13 @@ void TTaskHost::PumpMessages() {
   }
 }
 
-void TTaskHost::WaitForRunEnd() {
+void TTaskHost::WaitForRunEnd(const std::function<bool()>& StopWanted) {
+  bool stopAsked = false;
   while (FRunning) {
+    if (!stopAsked && StopWanted && StopWanted()) {
+      stopAsked = true;
+      Stop();
+    }
     PumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

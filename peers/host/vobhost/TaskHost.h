@@ -51,8 +51,9 @@ class TTaskHost {
   bool Running() const { return FRunning; }
   // WM_TASK_STOP to the task's window; the task's answer.
   LRESULT Stop();
-  // Handles this thread's messages until the run has ended.
-  void WaitForRunEnd();
+  // Handles this thread's messages until the run has ended; stops the task
+  // (as Stop does) once StopWanted answers true.
+  void WaitForRunEnd(const std::function<bool()>& StopWanted = nullptr);
   // Handles the messages waiting for this thread.
   void PumpMessages();
 

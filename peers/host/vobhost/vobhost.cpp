@@ -4,8 +4,11 @@
 // simulator move quotes and the maker's orders; after every cycle it prints
 // the report. --database, --quotes and --no-simulator replay a day of the
 // user's own instead.
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -70,9 +73,26 @@ class TTerminal {
   bool FGbk = false;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "vobhost: " << message << "\n" << "try vobhost --help\n";
-  std::exit(2);
+// A wrong use of the program: main prints it with the hint to --help and
+// exits 2, after the cleanup of whatever was made.
+class EUsage : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw EUsage(message); }
+
+// SIGINT or SIGTERM received; the run is stopped as the host's stop does.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;  // the task's threads carry on until it stops
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
 int ParseTimeOfDay(const std::string& text) {
@@ -128,9 +148,15 @@ std::string PrepareHostFolder() {
   const std::string hostFolder = std::string(folder) + "/";
   SetModuleFolder(programFolder);
   SetHostExePath(hostFolder + "vobhost");
+  // They hold the cipher base keys and the default passwords: the owner's only.
   for (const char* settings : {"kxcipher.ini", "kxsubscribe.ini"}) {
     std::ifstream from(programFolder + settings, std::ios::binary);
-    if (from) std::ofstream(hostFolder + settings, std::ios::binary) << from.rdbuf();
+    if (!from) continue;
+    const std::string to = hostFolder + settings;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) Fail("cannot write " + to);
+    ::close(fd);
+    std::ofstream(to, std::ios::binary) << from.rdbuf();
   }
   return hostFolder;
 }
@@ -143,9 +169,10 @@ void WriteHostIni(const std::string& hostFolder, const std::string& messageServe
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TOptions options = ParseOptions(argc, argv);
   const TTerminal terminal;
   try {
+    const TOptions options = ParseOptions(argc, argv);
+    CatchStopSignals();
     const bool demo = options.Database.empty();
     std::vector<TTimedQuote> quoteFile;
     if (!options.Quotes.empty()) quoteFile = LoadQuoteFile(options.Quotes);
@@ -198,24 +225,36 @@ int main(int argc, char** argv) {
       std::cout << "[host " << (notice.Level == 6 ? "error" : "info") << "] " << terminal(notice.Text) << "\n";
     };
     int cycles = 0;
+    bool stopped = false;  // by the host: the cycles are done, or a signal came
     host.OnCycle = [&] {
       ++cycles;
       const int now = DatabaseHhmmss();
       std::cout << terminal(FormatReportTable(*session, cycles, now, *host.Monitor()));
+      if (cycles >= options.Cycles) {
+        stopped = true;
+        host.Stop();
+      }
       if (simulator && options.Simulator) {
         simulator->Step(now);
         if (!simulator->LastEvent().empty()) std::cout << terminal("  模拟: " + simulator->LastEvent()) << "\n";
       }
       serveQuotes();
-      if (cycles >= options.Cycles) host.Stop();
       std::cout.flush();
     };
 
     if (host.Init() != 1) Fail("the task could not be created (see the notices above)");
     host.StartRun();
-    host.WaitForRunEnd();
+    host.WaitForRunEnd([&] {
+      if (gStopSignal != 0) stopped = true;
+      return gStopSignal != 0;
+    });
     std::cout << "task stopped after " << cycles << " cycles\n";
-    return 0;
+    if (gStopSignal != 0) return 128 + gStopSignal;
+    // A task that ends before the host stops it has failed.
+    return stopped ? 0 : 1;
+  } catch (const EUsage& e) {
+    std::cerr << "vobhost: " << terminal(e.what()) << "\n" << "try vobhost --help\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "vobhost: " << terminal(e.what()) << "\n";
     return 1;

@@ -3,10 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "peers/tuxedo/wtuxws32.h"
+#include "tests/peers/tuxedo/DomainProgram.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
@@ -197,6 +195,67 @@ TEST_F(DomainServerTest, AStoppedServerFailsTheCallInsteadOfHanging) {
   EXPECT_EQ(gettperrno(), TPESYSTEM);
 }
 
+// A server that answers the login and then no more, or nothing at all: it
+// accepts one client and reads what it gets until the client hangs up.
+class SilentServer {
+ public:
+  explicit SilentServer(bool answersLogin) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(FListener, 4);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    FThread = std::thread([this, answersLogin] {
+      const int fd = ::accept(FListener, nullptr, nullptr);
+      std::string payload;
+      while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
+        const uint8_t kind = static_cast<uint8_t>(payload[0]);
+        if (answersLogin && kind != tuxwire::kCall)
+          tuxwire::SendAll(fd, tuxwire::ReplyFrame({static_cast<uint8_t>(kind | tuxwire::kReply), 0, 0, "c"}));
+      }
+      ::close(fd);
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    ::close(FListener);
+  }
+  std::string Address;
+
+ private:
+  int FListener;
+  std::thread FThread;
+};
+
+TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
+  SetEnvironmentVariable("KX_TUX_DEADLINE", "1");
+  for (const bool answersLogin : {false, true}) {
+    SCOPED_TRACE(answersLogin ? "silent at the call" : "silent at the login");
+    SilentServer server(answersLogin);
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    TPINIT init{};
+    init.flags = TPMULTICONTEXTS;
+    const int login = tpinit(&init);
+    if (answersLogin) {
+      ASSERT_EQ(login, 0);
+      char* out = nullptr;
+      long length = 0;
+      EXPECT_EQ(tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0), -1);
+      EXPECT_EQ(gettperrno(), TPETIME);
+      tpfree(out);
+      tpallterm();
+    } else {
+      EXPECT_EQ(login, -1);
+      EXPECT_EQ(gettperrno(), TPETIME);
+    }
+  }
+  SetEnvironmentVariable("KX_TUX_DEADLINE", "");
+}
+
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {
   for (auto entry : {&tpacall, &tpcallfundno, &subscribe}) {
     EXPECT_EQ(entry(), -1);
@@ -368,7 +427,9 @@ TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
   struct Case {
     std::string text, message;
   } cases[] = {{"830001|j|0|11|9|10|9.9\n", ":1: 8 fields expected"},
-               {"830001|j|0|11|9|10|9.9|10.1\n830002|j|0|11|nine|10|9.9|10.1\n", ":2: 'nine' is no price"}};
+               {"830001|j|0|11|9|10|9.9|10.1\n830002|j|0|11|nine|10|9.9|10.1\n", ":2: 'nine' is no price"},
+               {"830002|j|0|11|" + std::string(5000, 'n') + "|10|9.9|10.1\n",
+                ":1: '" + std::string(32, 'n') + "... (5000 bytes)' is no price"}};
   for (const Case& c : cases) {
     try {
       tuxdomain::ReadQuoteFile(Write(c.text));
@@ -383,50 +444,6 @@ TEST_F(QuoteFile, AnUnreadableLineIsNamed) {
 }  // namespace
 
 namespace {
-
-// The tuxdomaind program, started with its quote file and password setting.
-class DomainProgram {
- public:
-  DomainProgram(const std::string& quoteFile, const std::string& password) {
-    // Everything the child needs is made before the fork.
-    const std::string program = GetHostExeFolder() + "tuxdomaind";
-    const std::string setting = "TUXEDO_PASS=" + password;
-    char* const argv[] = {const_cast<char*>("tuxdomaind"), const_cast<char*>("--quotes"),
-                          const_cast<char*>(quoteFile.c_str()), const_cast<char*>("--isallow"),
-                          const_cast<char*>("1"), nullptr};
-    char* const envp[] = {const_cast<char*>(setting.c_str()), nullptr};
-    int out[2];
-    if (::pipe(out) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execve(program.c_str(), argv, envp);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::FILE* stream = ::fdopen(out[0], "r");
-    char line[128] = {};
-    if (stream && std::fgets(line, sizeof line, stream)) FFirstLine = line;
-    if (stream) std::fclose(stream);
-  }
-  // SIGTERM, then the exit status.
-  int Stop() {
-    if (FPid <= 0) return -1;
-    ::kill(FPid, SIGTERM);
-    int status = 0;
-    ::waitpid(FPid, &status, 0);
-    FPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~DomainProgram() { Stop(); }
-  const std::string& FirstLine() const { return FFirstLine; }
-
- private:
-  pid_t FPid = -1;
-  std::string FFirstLine;
-};
 
 TEST_F(QuoteFile, TheProgramServesItsFileUntilTerminated) {
   DomainProgram program(Write("830001|j|0|11|9|10|9.9|10.1\n"), "program-pw");

@@ -111,17 +111,23 @@ TEST_F(OracleDialectTest, PositionalValuesStayWithTheirConditionsWhenConditionsM
   EXPECT_EQ(RowsOf(Query), "a;");
 }
 
+// An expression in depth parentheses.
+std::string Nested(size_t depth, const std::string& expression) {
+  return "select " + std::string(depth, '(') + expression + std::string(depth, ')') + " from t";
+}
+
 TEST(OracleDialectRewrite, StatementsSqliteUnderstandsPassUnchanged) {
-  const char* statements[] = {
+  const std::string statements[] = {
       "select a.*, b.x from t a\r\n  inner join u b on a.k = b.k -- note\r\n left join v c on 1 = 1",
       "insert into t (a, b) values (:a, ?)",
       " update t set v = 'sysdate' where k = 'nvl(x)'",
+      Nested(150, "a"),
   };
-  for (const char* sql : statements) EXPECT_EQ(RewriteOracleSql(sql), sql);
+  for (const std::string& sql : statements) EXPECT_EQ(RewriteOracleSql(sql), sql);
 }
 
 TEST(OracleDialectRewrite, UnknownFormsAreRefusedNotGuessed) {
-  const char* refused[] = {
+  const std::string refused[] = {
       "select decode(a, 1, 2) from t",
       "select to_date('2027', 'yyyy') from dual",
       "select to_char(sysdate, 'Day') from dual",
@@ -135,9 +141,10 @@ TEST(OracleDialectRewrite, UnknownFormsAreRefusedNotGuessed) {
       "select a.x from t a left join u b on a.k = b.k(+)",
       "select s.nextval from dual",
       "select a.x from t a, u b where a.k = b.k(+) and b.v = :v and a.w = ?",
+      Nested(20000, "nvl(a, 1)"),  // the rewriter's recursion would overflow the stack
   };
-  for (const char* sql : refused) {
-    SCOPED_TRACE(sql);
+  for (const std::string& sql : refused) {
+    SCOPED_TRACE(sql.substr(0, 80));
     try {
       RewriteOracleSql(sql);
       ADD_FAILURE() << "rewritten";

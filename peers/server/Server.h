@@ -1,0 +1,102 @@
+// The core of the peers' loopback servers: one thread polls the listener on
+// 127.0.0.1 and every connection, reads length-prefixed frames (the framing
+// of TuxWire.h) and hands each whole frame to the connection's session;
+// what a session sends is queued and written as the connection takes it.
+// Nothing a client does blocks the loop or any other client:
+//  - connections are bounded; one over the bound is closed at once;
+//  - out of descriptors, the listener rests a while and serves again;
+//  - a frame is held only as far as its bytes arrived, and is refused past
+//    the login frame limit before login and the frame limit after it;
+//  - a connection that has not logged in by the login deadline, or that
+//    moved no byte for the idle limit, is closed;
+//  - a connection whose queue of unsent bytes would pass its bound is
+//    dropped with a log line;
+//  - a connection that fails to allocate or whose session raises is closed.
+// Log lines go to stderr, naming the server.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "peers/server/Stream.h"
+
+namespace kxserver {
+
+// Times in milliseconds.
+struct TLimits {
+  size_t MaxConnections = 256;
+  int64_t LoginDeadlineMs = 5000;
+  int64_t IdleLimitMs = 10 * 60 * 1000;
+  uint32_t MaxLoginFrame = 4096;  // payload bytes
+  uint32_t MaxFrame = 16u << 20;
+  size_t MaxQueuedBytes = 8u << 20;
+  // How long the listener rests after accept found no descriptor.
+  int64_t AcceptBackOffMs = 100;
+};
+
+using TConnectionId = uint64_t;
+
+// What a session may do with its connection while it handles a frame.
+class TConnection {
+ public:
+  virtual TConnectionId Id() const = 0;
+  // Queues a whole frame; a connection whose queue would pass its bound is
+  // dropped instead.
+  virtual void Send(std::string frame) = 0;
+  // From now on the frame limit and the idle limit hold, not the login ones.
+  virtual void LoggedIn() = 0;
+  // Reads no more; closes once what is queued is written.
+  virtual void Close() = 0;
+
+ protected:
+  ~TConnection() = default;
+};
+
+// A protocol's state of one connection, made at accept and destroyed when the
+// connection ends; called on the server's thread only.
+class TSession {
+ public:
+  virtual ~TSession() = default;
+  virtual void OnFrame(TConnection& connection, const std::string& payload) = 0;
+  // A frame declared larger than its limit: what the session sends goes out,
+  // then the connection closes.
+  virtual void OnTooLarge(TConnection& /*connection*/) {}
+};
+
+using TSessionFactory = std::function<std::unique_ptr<TSession>(TConnectionId id)>;
+
+class TServer {
+ public:
+  // name: for exceptions and log lines ("message server").
+  TServer(std::string name, TLimits limits, TSessionFactory sessions, TStreamFactory streams = PlainStream);
+  ~TServer();  // stops the server
+  TServer(const TServer&) = delete;
+  TServer& operator=(const TServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0: any free port) and starts the server's
+  // thread; the bound port. Raises Exception when it cannot listen, has no
+  // thread or runs already.
+  uint16_t Start(uint16_t port = 0);
+  // Ends every connection, destroying its session, and joins the thread.
+  void Stop();
+  bool Running() const;
+  uint16_t Port() const;
+
+  // From any thread: queues a frame to a connection; false when there is
+  // none of that id (any more) or it was dropped for its queue.
+  bool Send(TConnectionId id, std::string frame);
+  // Ends every connection; the listener stays.
+  void CloseAll();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+// A port number given on a command line; raises Exception when it is none.
+uint16_t ParsePort(const std::string& text);
+
+}  // namespace kxserver

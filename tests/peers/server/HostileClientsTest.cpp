@@ -1,0 +1,369 @@
+// The two peer servers under clients that do not play by the rules: running
+// out of descriptors, frames claimed but never sent, connections that never
+// log in or fall silent, a subscriber that stops reading and one that
+// subscribes without end. Raw clients of the wire formats on loopback.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peers/middleware/McWire.h"
+#include "peers/middleware/MsgServer.h"
+#include "peers/tuxedo/TuxDomainServer.h"
+#include "peers/tuxedo/TuxWire.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/peers/tuxedo/DomainProgram.h"
+
+namespace {
+
+const std::string kPassword = "hostile-test-pw";
+
+// A client socket; every read waits at most a few seconds.
+class TClient {
+ public:
+  explicit TClient(uint16_t port, int receiveBuffer = 0) : FFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (receiveBuffer > 0) ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    const timeval timeout{5, 0};
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Connected = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~TClient() { ::close(FFd); }
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
+
+  bool Send(const std::string& bytes) { return tuxwire::SendAll(FFd, bytes); }
+  // The next frame's payload; empty when none came.
+  std::string Next() {
+    std::string payload;
+    return tuxwire::ReadFrame(FFd, payload) == tuxwire::TReadResult::Ok ? payload : std::string();
+  }
+  std::string Ask(const std::string& frame) { return Send(frame) ? Next() : std::string(); }
+
+  // True once the server ends the connection within the time, whatever it
+  // sent before.
+  bool ClosedByServer(std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    char buffer[65536];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd polled{FFd, POLLIN, 0};
+      if (::poll(&polled, 1, static_cast<int>(left.count())) <= 0) continue;
+      const ssize_t n = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
+    }
+  }
+
+  bool Connected = false;
+
+ private:
+  int FFd;
+};
+
+// The data text of a domain server reply.
+std::string ReplyData(const std::string& payload) {
+  tuxwire::TReader reader(payload);
+  reader.U8();
+  reader.I32();
+  reader.I32();
+  return reader.Str();
+}
+
+int32_t ReplyErrno(const std::string& payload) {
+  tuxwire::TReader reader(payload);
+  reader.U8();
+  return payload.empty() ? -1 : reader.I32();
+}
+
+// tpinit's two frames; the reply's tperrno (-1: no reply).
+int32_t DomainLogin(TClient& client) {
+  const std::string challenge = ReplyData(client.Ask(tuxwire::TWriter().U8(tuxwire::kHello).Frame()));
+  tuxwire::TWriter init;
+  init.U8(tuxwire::kInit).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge)).U32(0);
+  return ReplyErrno(client.Ask(init.Frame()));
+}
+
+// The login reply's code (kErrClosed: no reply).
+int32_t MessageLogin(TClient& client) {
+  const std::string answer = client.Ask(tuxwire::TWriter().U8(mcwire::kHello).Frame());
+  tuxwire::TReader challenge(answer);
+  challenge.U8();
+  tuxwire::TWriter login;
+  login.U8(mcwire::kLogin).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge.Str()));
+  const std::string reply = client.Ask(login.Frame());
+  if (reply.empty()) return mcwire::kErrClosed;
+  tuxwire::TReader reader(reply);
+  reader.U8();
+  return reader.I32();
+}
+
+// The subscription's index or the error code of the answer.
+int32_t Subscribe(TClient& client, const std::string& topic, const std::string& filterValue = "") {
+  tuxwire::TWriter frame;
+  frame.U8(mcwire::kSubscribe).U32(7).Str("s").Str(topic).U32(1).Str("market_no").Str(filterValue);
+  const std::string reply = client.Ask(frame.Frame());
+  if (reply.empty()) return mcwire::kErrClosed;
+  tuxwire::TReader reader(reply);
+  reader.U8();
+  reader.U32();
+  return reader.I32();
+}
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  long kb = 0;
+  for (std::string key; status >> key;)
+    if (key == "VmRSS:") status >> kb;
+  return kb;
+}
+
+// User and system time of a process so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+int OpenDescriptors(pid_t pid) {
+  DIR* folder = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  if (!folder) return -1;
+  int count = 0;
+  while (const dirent* entry = ::readdir(folder))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(folder);
+  return count;
+}
+
+uint16_t ProgramPort(const DomainProgram& program) {
+  const std::string prefix = "WSNADDR=//127.0.0.1:";
+  EXPECT_EQ(program.FirstLine().rfind(prefix, 0), 0u) << program.FirstLine();
+  return program.FirstLine().rfind(prefix, 0) == 0
+             ? static_cast<uint16_t>(std::stoi(program.FirstLine().substr(prefix.size())))
+             : 0;
+}
+
+TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree) {
+  DomainProgram program("/dev/null", kPassword, 40);
+  const uint16_t port = ProgramPort(program);
+  ASSERT_NE(port, 0);
+
+  std::vector<std::unique_ptr<TClient>> idle;
+  for (int i = 0; i < 60; ++i) idle.push_back(std::make_unique<TClient>(port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long ticksBefore = CpuTicks(program.Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(CpuTicks(program.Pid()) - ticksBefore, sysconf(_SC_CLK_TCK) / 2) << "the server spins";
+
+  idle.clear();
+  int32_t answered = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answered != 0 && std::chrono::steady_clock::now() < giveUp) {
+    TClient client(port);
+    answered = DomainLogin(client);
+    if (answered != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answered, 0) << "a good client is served again";
+  int held = -1;
+  for (int attempt = 0; attempt < 50 && (held = OpenDescriptors(program.Pid())) > 10; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(held, 10) << "finished connections are reaped";
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST(HostileClients, OutOfMemoryEndsTheConnectionThatAskedNotTheServer) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit a limited address space";
+#endif
+  DomainProgram program("/dev/null", kPassword, 0, rlim_t{256} << 20);
+  const uint16_t port = ProgramPort(program);
+  ASSERT_NE(port, 0);
+  // Logged-in clients that each send most of a 16 MiB frame: together more
+  // than the server's address space holds.
+  const std::string part(1u << 20, 'x');
+  std::vector<std::unique_ptr<TClient>> greedy;
+  bool dropped = false;
+  for (int client = 0; client < 20 && !dropped; ++client) {
+    greedy.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(DomainLogin(*greedy.back()), 0);
+    bool sending = greedy.back()->Send(std::string("\x00\xff\xff\xff", 4));
+    for (int i = 0; i < 15 && sending; ++i) sending = greedy.back()->Send(part);
+    dropped = !sending || greedy.back()->ClosedByServer(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(dropped) << "the address space held every frame";
+  TClient good(port);
+  EXPECT_EQ(DomainLogin(good), 0);
+  EXPECT_EQ(ReplyErrno(good.Ask(tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame())), 0);
+  greedy.clear();
+  EXPECT_EQ(program.Stop(), 0) << "the server lives on";
+}
+
+// Both servers behind one face for the cases they share.
+struct TServerKind {
+  const char* Name;
+  bool Domain;
+};
+const TServerKind kBothServers[] = {{"domain server", true}, {"message server", false}};
+
+class TAnyServer {
+ public:
+  TAnyServer(bool domain, const kxserver::TLimits& limits) {
+    msgserver::TMsgServerSettings settings;
+    settings.Connections = limits;
+    if (domain) FDomain = std::make_unique<tuxdomain::TDomainServer>(kPassword, limits);
+    else FMessages = std::make_unique<msgserver::TMsgServer>(kPassword, settings);
+    Port = FDomain ? FDomain->Start() : FMessages->Start();
+  }
+  bool Login(TClient& client) const { return FDomain ? DomainLogin(client) == 0 : MessageLogin(client) == mcwire::kOk; }
+  uint16_t Port = 0;
+
+ private:
+  std::unique_ptr<tuxdomain::TDomainServer> FDomain;
+  std::unique_ptr<msgserver::TMsgServer> FMessages;
+};
+
+TEST(HostileClients, AFrameClaimedBeforeLoginIsRefusedWithoutItsMemory) {
+  constexpr int kClaims = 20;
+  for (const TServerKind& kind : kBothServers) {
+    SCOPED_TRACE(kind.Name);
+    TAnyServer server(kind.Domain, {});
+    const long before = ResidentKb();
+    std::vector<std::unique_ptr<TClient>> claims;
+    for (int i = 0; i < kClaims; ++i) {
+      claims.push_back(std::make_unique<TClient>(server.Port));
+      // 16 MiB declared, one byte sent.
+      EXPECT_TRUE(claims.back()->Send(std::string("\x01\x00\x00\x00\x01", 5)));
+    }
+    for (auto& claim : claims) EXPECT_TRUE(claim->ClosedByServer(std::chrono::seconds(3)));
+    EXPECT_LT(ResidentKb() - before, 16 * 1024) << "kB added";
+    TClient good(server.Port);
+    EXPECT_TRUE(server.Login(good));
+  }
+}
+
+TEST(HostileClients, ConnectionsOutsideTheirLimitsAreClosed) {
+  struct Case {
+    const char* What;
+    kxserver::TLimits Limits;
+    bool LogsIn;
+    int Others;  // connections opened and logged in first
+  };
+  kxserver::TLimits shortLogin, shortIdle, fewConnections;
+  shortLogin.LoginDeadlineMs = 200;
+  shortIdle.IdleLimitMs = 200;
+  fewConnections.MaxConnections = 2;
+  const Case cases[] = {
+      {"never logs in", shortLogin, false, 0},
+      {"silent after its login", shortIdle, true, 0},
+      {"one over the bound of connections", fewConnections, false, 2},
+  };
+  for (const TServerKind& kind : kBothServers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.Name) + ": " + c.What);
+      TAnyServer server(kind.Domain, c.Limits);
+      std::vector<std::unique_ptr<TClient>> others;
+      for (int i = 0; i < c.Others; ++i) {
+        others.push_back(std::make_unique<TClient>(server.Port));
+        EXPECT_TRUE(server.Login(*others.back()));
+      }
+      TClient client(server.Port);
+      if (c.LogsIn) {
+        EXPECT_TRUE(server.Login(client));
+      }
+      EXPECT_TRUE(client.ClosedByServer(std::chrono::seconds(3)));
+      for (auto& other : others) EXPECT_TRUE(server.Login(*other)) << "the others are still served";
+    }
+  }
+}
+
+TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) {
+  msgserver::TMsgServerSettings settings;
+  settings.Connections.MaxQueuedBytes = 256 * 1024;
+  msgserver::TMsgServer server(kPassword, settings);
+  const uint16_t port = server.Start();
+  TClient stuck(port, 4096), reader(port);
+  ASSERT_EQ(MessageLogin(stuck), mcwire::kOk);
+  ASSERT_EQ(MessageLogin(reader), mcwire::kOk);
+  ASSERT_GT(Subscribe(stuck, "t"), 0);
+  ASSERT_GT(Subscribe(reader, "t"), 0);
+
+  constexpr int kMessages = 400;
+  std::atomic<int> received{0};
+  std::atomic<bool> readerDone{false};
+  std::thread reading([&] {
+    while (received < kMessages && !reader.Next().empty()) ++received;
+    readerDone = true;
+  });
+  auto publishing = std::async(std::launch::async, [&] {
+    int delivered = 0;
+    for (int i = 0; i < kMessages; ++i) {
+      delivered += server.Publish({"t", {}, {}, std::string(8192, 'b')});
+      // Paced to the reading subscriber, so only the stuck one falls behind.
+      for (int wait = 0; wait < 5000 && received < i - 8 && !readerDone; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return delivered;
+  });
+  const bool finished = publishing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "publishing waits for the subscriber that does not read";
+  if (!finished) server.DropSessions();
+  const int delivered = publishing.get();
+  reading.join();
+  EXPECT_EQ(received, kMessages) << "the reading subscriber got every message";
+  EXPECT_LT(delivered, 2 * kMessages);
+  EXPECT_TRUE(stuck.ClosedByServer(std::chrono::seconds(5)));
+  EXPECT_EQ(server.SubscriptionCount(), 1);
+}
+
+TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
+  msgserver::TMsgServerSettings settings;
+  settings.MaxSubscriptions = 3;
+  settings.MaxSubscriptionBytes = 64;
+  msgserver::TMsgServer server(kPassword, settings);
+  TClient client(server.Start());
+  ASSERT_EQ(MessageLogin(client), mcwire::kOk);
+  struct Case {
+    const char* What;
+    std::string FilterValue;
+    bool Accepted;
+  } cases[] = {
+      {"larger than a subscription may be", std::string(64, 'v'), false},
+      {"first", "1", true},
+      {"second", "2", true},
+      {"third", "3", true},
+      {"one past the cap", "4", false},
+  };
+  for (const Case& c : cases) {
+    const int32_t code = Subscribe(client, "topic", c.FilterValue);
+    EXPECT_EQ(code > 0, c.Accepted) << c.What << ": " << code;
+    if (!c.Accepted) {
+      EXPECT_EQ(code, mcwire::kErrRefused) << c.What;
+    }
+  }
+  EXPECT_EQ(server.SubscriptionCount(), 3);
+}
+
+}  // namespace
