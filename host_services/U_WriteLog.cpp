@@ -286,13 +286,36 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     Wake.notify_one();
   }
 
+  // A message for AddLog: one the writer is done with when there is one, so
+  // that a burst of lines allocates nothing the writer thread then frees.
+  std::unique_ptr<TLogMessage> NewMessage() {
+    std::lock_guard<std::mutex> guard(SpareLock);
+    if (Spare.empty()) return std::make_unique<TLogMessage>();
+    std::unique_ptr<TLogMessage> message = std::move(Spare.back());
+    Spare.pop_back();
+    return message;
+  }
+
   const std::string Dir;
   const std::string Name;
   const double MaxSizeMB;
 
  private:
+  // Keeps up to a queue's worth of written messages for reuse.
+  void Recycle(std::vector<std::unique_ptr<TLogMessage>>& done) {
+    {
+      std::lock_guard<std::mutex> guard(SpareLock);
+      while (!done.empty() && Spare.size() < 2 * kWakeQueueLength) {
+        Spare.push_back(std::move(done.back()));
+        done.pop_back();
+      }
+    }
+    done.clear();
+  }
+
   void Run() {
     std::deque<std::unique_ptr<TLogMessage>> batch;
+    std::vector<std::unique_ptr<TLogMessage>> done;
     for (;;) {
       Queue.PopAll(batch);
       if (batch.empty()) {
@@ -306,8 +329,10 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
         std::unique_ptr<TLogMessage> message = std::move(batch.front());
         batch.pop_front();
         Process(*message);
+        done.push_back(std::move(message));
       }
       FlushAll();
+      Recycle(done);
     }
     FlushAll();
   }
@@ -316,11 +341,14 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     // Masking before trimming: a packet that ends the text keeps its last
     // separator, which the column count of the masking depends on.
     try {
-      message.Text = MaskLogColumns(message.Text, message.MaskList);
+      if (!message.MaskList.empty()) message.Text = MaskLogColumns(message.Text, message.MaskList);
     } catch (const std::exception& e) {
       message.Text = "[ProcessLog Error:" + std::string(e.what()) + "]" + message.Text;
     }
-    message.Text = Trim(message.Text);
+    // Most lines need no trimming; they are not copied for it.
+    const std::string& text = message.Text;
+    const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    if (!text.empty() && (trimmed(text.front()) || trimmed(text.back()))) message.Text = Trim(message.Text);
     // A line is retried in place, so it keeps its order with the lines after it.
     TLogFile* file = nullptr;
     for (int attempt = 1; !file; ++attempt) {
@@ -341,8 +369,7 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
 
   // Adds the line to its file's pending text; nothing is added when it raises.
   TLogFile& Write(const TLogMessage& message) {
-    const std::string key =
-        message.SubName.empty() ? Dir + Name : Dir + Name + "_" + message.SubName;
+    const std::string& key = message.SubName.empty() ? MainKey : (SubKey = Dir + Name + "_" + message.SubName);
     // The file is that of the day of writing, whenever the line was logged.
     const int64_t day = DayNumber(ProcessClock().LocalMillis());
     TLogFile* file = Files.Find(key);
@@ -440,10 +467,14 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
 
   TMyQueue<TLogMessage> Queue;
   TLogFiles Files;  // writer thread only
+  const std::string MainKey = Dir + Name;  // the file key of the lines without sub-name
+  std::string SubKey;                      // writer thread only
   std::mutex WakeLock;
   std::condition_variable Wake;
   bool Stopping = false;       // guarded by WakeLock
   bool WakeRequested = false;  // guarded by WakeLock
+  std::mutex SpareLock;
+  std::vector<std::unique_ptr<TLogMessage>> Spare;  // guarded by SpareLock
   std::unique_ptr<TWriteLogThread> Thread;
 };
 
@@ -540,13 +571,14 @@ TKxWriteLog::~TKxWriteLog() { LogFiles::ReleaseWriter(WriterKey(FDir, FName), st
 void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t Level,
                          const std::string& MaskList) {
   if (Level > FLogLevel) return;
-  auto message = std::make_unique<TLogMessage>();
+  std::unique_ptr<TLogMessage> message = FWriter->NewMessage();
   message->SubName = Trim(SubName);
   message->Text = std::move(Text);  // trimmed by the writer, after masking
   message->Level = Level;
   message->Time = ProcessClock().LocalMillis();
   message->ThreadId = GetCurrentThreadId();
   message->MaskList = MaskList;
+  message->IsWriteError = false;
   FWriter->Push(std::move(message));
 }
 

@@ -1,6 +1,7 @@
 #include "report_task/uETFTranEntMainPush.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "host_services/U_WriteLog.h"
@@ -19,11 +20,17 @@ const char* const kEntrustFilterLabels[12] = {
 const char* const kDealFilterLabels[7] = {"证券代码过滤", "申报席位过滤", "股东代码过滤", "业务分类过滤",
                                           "资产单元序号过滤", "组合序号过滤", "基金序号过滤"};
 
-// Price types the report never looks at.
+// Price types the report never looks at: none, "4", "5", "0A", "a", "0b",
+// "b", "0D", "D", "0E", "E" (exact, letter case counts). Every order of a
+// snapshot is tested, so by its bytes rather than ten comparisons.
 bool IsSkippedPriceType(const std::string& type) {
-  static const char* const skipped[] = {"4", "5", "0A", "a", "0b", "b", "0D", "D", "0E", "E"};
-  if (type.empty()) return true;
-  return std::any_of(std::begin(skipped), std::end(skipped), [&](const char* s) { return type == s; });
+  const std::string_view oneLetter = "45abDE", afterZero = "AbDE";
+  switch (type.size()) {
+    case 0: return true;
+    case 1: return oneLetter.find(type[0]) != std::string_view::npos;
+    case 2: return type[0] == '0' && afterZero.find(type[1]) != std::string_view::npos;
+    default: return false;
+  }
 }
 
 bool Admits(const TStringList& filter, const std::string& value) {
@@ -119,6 +126,9 @@ TEntrustMainPush::TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& Ms
   FConnection->KeepConnection = true;
   FQuery = std::make_unique<TADOQuery>(nullptr);
   FQuery->SetConnection(FConnection.get());
+  // The load reads its rows once, front to back: held one at a time, not
+  // the whole result.
+  FQuery->SetUniDirectional(true);
   FLog = std::make_unique<TKxWriteLog>("TranPushLog", "", 100.0);
   for (auto& list : FEntrustFilter) list = std::make_unique<TStringList>();
   for (auto& list : FDealFilter) list = std::make_unique<TStringList>();
@@ -161,8 +171,8 @@ std::string TEntrustMainPush::BuildKeyWord() const {
   return std::string(pack.Buffer(), pack.Length());
 }
 
-void TEntrustMainPush::Log(const std::string& Text) {
-  if (FLog) FLog->AddLog(Text, "", 0, "");
+void TEntrustMainPush::Log(std::string Text) {
+  if (FLog) FLog->AddLog(std::move(Text), "", 0, "");
 }
 
 // --- Engine interface ---------------------------------------------------------------
@@ -674,7 +684,12 @@ void TEntrustMainPush::InitEntAndDealBySQL() {
       }
     } processingTime{*this, p, start};
     if (!opened) throw Exception(p + "获取委托成交流水失败");
-    ReadRows();
+    try {
+      ReadRows();
+    } catch (...) {
+      FQuery->Close();  // the rest of the result is not wanted
+      throw;
+    }
   }
   FListReady = true;
   {

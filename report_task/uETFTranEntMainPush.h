@@ -279,7 +279,7 @@ class TEntrustMainPush : public TComponent {
   using TRowStep = std::function<bool(const Packetx::TUnPackEx&)>;
   using TStateChange = std::function<void(TEntrustRecord&, const std::string&, const Packetx::TUnPackEx&)>;
 
-  void Log(const std::string& Text);
+  void Log(std::string Text);
   std::string BuildKeyWord() const;
   void ReadRows();
   // Runs a handler's frame over the packet; a row step answers false to stop.

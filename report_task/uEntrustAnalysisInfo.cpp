@@ -1,5 +1,7 @@
 #include "report_task/uEntrustAnalysisInfo.h"
 
+#include <cstring>
+
 #include "host_services/U_WriteLog.h"
 #include "report_task/uRecordDeclare.h"
 #include "report_task/uValueDefine.h"
@@ -61,28 +63,48 @@ void TEntrustAnalysisInfo::SetBaseInfo(const TBaseInfoRecord& base, int phase) {
 }
 
 // Entries are "price=quantity"; orders and deals at one price share a key.
-const std::string& TEntrustAnalysisInfo::PriceKey(double price) {
-  auto found = FPriceKeys.find(price);
-  if (found == FPriceKeys.end()) found = FPriceKeys.emplace(price, FloatToStr(price)).first;
+// A security meets few prices, so they are looked up by a linear search of
+// their bits; prices with other bits but the same text share its number.
+int TEntrustAnalysisInfo::KeyOf(double price) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &price, sizeof bits);
+  for (const auto& [known, number] : FPriceKeys)
+    if (known == bits) return number;
+  const int number = KeyOfText(FloatToStr(price));
+  FPriceKeys.emplace_back(bits, number);
+  return number;
+}
+
+int TEntrustAnalysisInfo::KeyOfText(const std::string& key) {
+  const auto [found, added] = FKeyNumbers.emplace(key, static_cast<int>(FKeyTexts.size()));
+  if (added) FKeyTexts.push_back(key);
   return found->second;
 }
 
 TEntrustAnalysisInfo::TLevel* TEntrustAnalysisInfo::FindPrice(const TStringList& list, TPriceIndex& index,
-                                                              const std::string& key) {
+                                                              int key) {
   if (!index.Valid) {
     index.Levels.clear();
-    for (int i = list.Count() - 1; i >= 0; --i)  // the first entry of a key wins
-      index.Levels[list.Names(i)] = TLevel{i, StrToInt64Def(list.ValueFromIndex(i), 0), false};
+    for (int i = list.Count() - 1; i >= 0; --i) {  // the first entry of a key wins
+      const size_t number = static_cast<size_t>(KeyOfText(list.Names(i)));
+      if (number >= index.Levels.size()) index.Levels.resize(number + 1);
+      index.Levels[number] = TLevel{i, StrToInt64Def(list.ValueFromIndex(i), 0), false};
+    }
     index.Valid = true;
   }
-  auto found = index.Levels.find(key);
-  return found == index.Levels.end() ? nullptr : &found->second;
+  const size_t number = static_cast<size_t>(key);
+  if (number >= index.Levels.size() || index.Levels[number].Entry < 0) return nullptr;
+  return &index.Levels[number];
 }
 
 void TEntrustAnalysisInfo::AddQuantity(TStringList& list, TPriceIndex& index, int quantity, double price) {
-  const std::string& key = PriceKey(price);
+  const int key = KeyOf(price);
   TLevel* level = FindPrice(list, index, key);
-  if (!level) level = &(index.Levels[key] = TLevel{list.Add(key + "="), 0, false});
+  if (!level) {
+    const size_t number = static_cast<size_t>(key);
+    if (number >= index.Levels.size()) index.Levels.resize(number + 1);
+    level = &(index.Levels[number] = TLevel{list.Add(FKeyTexts[number] + "="), 0, false});
+  }
   level->Quantity += quantity;
   level->Changed = true;
   index.Changed = true;
@@ -90,9 +112,10 @@ void TEntrustAnalysisInfo::AddQuantity(TStringList& list, TPriceIndex& index, in
 
 void TEntrustAnalysisInfo::WriteChanges(TStringList& list, TPriceIndex& index) {
   if (!index.Changed) return;
-  for (auto& [key, level] : index.Levels) {
+  for (size_t number = 0; number < index.Levels.size(); ++number) {
+    TLevel& level = index.Levels[number];
     if (!level.Changed) continue;
-    list.PutString(level.Entry, key + "=" + IntToStr(level.Quantity));
+    list.PutString(level.Entry, FKeyTexts[number] + "=" + IntToStr(level.Quantity));
     level.Changed = false;
   }
   index.Changed = false;
@@ -190,7 +213,7 @@ void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, 
     Log(side + "挂单价格" + IntToStr(i + 1) + "=" + FloatToStr(p));
     Log(side + "挂单数量=" + IntToStr(q));
     if (addReal == 1) {
-      const TLevel* level = FindPrice(deals, dealIndex, key);
+      const TLevel* level = FindPrice(deals, dealIndex, KeyOfText(key));
       const int dealt = level ? static_cast<int>(level->Quantity) : 0;
       if (dealt > 0) {
         q += dealt;

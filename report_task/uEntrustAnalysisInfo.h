@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/Classes.h"
 
@@ -78,21 +80,24 @@ class TEntrustAnalysisInfo : public TObject {
   // Each price key of a list with its entry and quantity. Adds change the
   // quantity here and the entry's text when the list is next read; sorting
   // moves the entries, after which the index is rebuilt from the texts.
+  // Levels are found by key number (see KeyOf), a slot per number.
   struct TLevel {
-    int Entry = 0;
+    int Entry = -1;  // -1: the list holds no entry of this key
     int64_t Quantity = 0;
     bool Changed = false;
   };
   struct TPriceIndex {
-    std::unordered_map<std::string, TLevel> Levels;
+    std::vector<TLevel> Levels;
     bool Valid = true;
     bool Changed = false;
   };
+  // The number of a price's key: equal numbers exactly for equal key texts.
+  int KeyOf(double price);
+  int KeyOfText(const std::string& key);
   void AddQuantity(TStringList& list, TPriceIndex& index, int quantity, double price);
-  static TLevel* FindPrice(const TStringList& list, TPriceIndex& index, const std::string& key);
-  static void WriteChanges(TStringList& list, TPriceIndex& index);
+  TLevel* FindPrice(const TStringList& list, TPriceIndex& index, int key);
+  void WriteChanges(TStringList& list, TPriceIndex& index);
   void WriteAllChanges();
-  const std::string& PriceKey(double price);
   void GetBestSide(TStringList& levels, TStringList& deals, TPriceIndex& dealIndex, bool buy, int& quantity,
                    double& price, double& balance, int& meetFlag, int addReal);
   void Log(const std::string& text);
@@ -121,5 +126,9 @@ class TEntrustAnalysisInfo : public TObject {
   TPriceIndex FSaleIndex;
   TPriceIndex FBuyDealIndex;
   TPriceIndex FSaleDealIndex;
-  std::unordered_map<double, std::string> FPriceKeys;  // the key text of each price met
+  // The key numbers of the prices met (by their bits) and of the key texts;
+  // FKeyTexts[n] is the text of number n.
+  std::vector<std::pair<uint64_t, int>> FPriceKeys;
+  std::unordered_map<std::string, int> FKeyNumbers;
+  std::vector<std::string> FKeyTexts;
 };

@@ -1,12 +1,17 @@
-// One whole sampling cycle at full size (500 securities, a book of 100000
-// orders and 100000 deals) through the task's entry points, with the time of
-// each step as the cycle logs it; and the analysis feed beside a literal
+// Whole sampling cycles through the task's entry points at the engine's
+// capacity (a book of 100000 orders and 100000 deals), sized by parameters:
+// the steady cycle, the cycle with the book's reload beside SQLite alone
+// stepping the load statement on the same database, and peak resident memory
+// beside what the book alone holds. Then the analysis feed beside a literal
 // version that compares every order with every deal.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +26,7 @@
 #include "peers/host/reportproc/ReportProc.h"
 #include "peers/host/vobhost/TaskHost.h"
 #include "platform/data/DatabaseServices.h"
+#include "platform/data/OracleDialect.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "report_task/uEntrustAnalysisInfo.h"
@@ -32,9 +38,10 @@
 namespace {
 
 constexpr int kSecurities = 500;
-constexpr int kBookSize = 100000;
+constexpr int kBookSize = 100000;   // the engine's capacity of each list
 constexpr int kStartTime = 100000;  // 10:00:00, continuous trading
 constexpr int kLevels = 10;         // price levels per side and security
+constexpr int kCombi = 7;           // the account's combination
 
 std::string ReportCode(int security) { return IntToStr(830000 + security); }
 std::string InterCode(int security) { return "J" + ReportCode(security); }
@@ -43,7 +50,20 @@ double Price(int security, int level, bool buy) {
   return mid + (buy ? -0.01 : 0.01) * (1 + level);
 }
 
-// --- The host database at full size ------------------------------------------
+// What the host database holds.
+struct TDaySize {
+  int Securities;
+  int Orders;      // the day's orders; the book loads the newest 100000
+  int Deals;       // the day's deals, of the newest orders
+  int CombiRows;   // rows of tentrustscombi (none of them the book's orders)
+};
+
+TDaySize SizeOf(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+          static_cast<int>(state.range(3))};
+}
+
+// --- The host database ---------------------------------------------------------
 
 void Exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -54,10 +74,30 @@ void Exec(sqlite3* db, const std::string& sql) {
   }
 }
 
-// Order k (1-based) belongs to security k mod 500 and rests 1000 at one of
-// ten levels per side; deal k deals 100 of order k a few seconds before the
-// start, so every deal is recent enough to be added back.
-std::string CreateFullSizeDatabase(const std::string& path, int interval) {
+class TStatementRig {
+ public:
+  TStatementRig(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK)
+      throw Exception(std::string(sqlite3_errmsg(db)) + ": " + sql);
+  }
+  ~TStatementRig() { sqlite3_finalize(FStmt); }
+  TStatementRig(const TStatementRig&) = delete;
+  TStatementRig& operator=(const TStatementRig&) = delete;
+  sqlite3_stmt* Handle() const { return FStmt; }
+  void Run() {
+    sqlite3_step(FStmt);
+    sqlite3_reset(FStmt);
+  }
+
+ private:
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// Order k (1-based) belongs to security k mod the securities and rests 1000
+// at one of ten levels per side; deal j deals 100 of one of the newest orders
+// a few seconds before the start, so every deal is recent enough to be added
+// back.
+std::string CreateDatabase(const std::string& path, const TDaySize& size, int interval) {
   const std::string connection = CreateHostDatabase(path);
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw Exception("cannot open " + path);
@@ -69,58 +109,64 @@ std::string CreateFullSizeDatabase(const std::string& path, int interval) {
   Exec(db, "insert into topconfigure values (-1, 1000, 'pelqvobreporttask', 'collectinterval', '" +
                IntToStr(interval) + "', '1')");
   Exec(db, "insert into tfundinfo values (1, 'f'); insert into tasset values (2, 1, 'a');"
-           " insert into tcombi values (7, 2, 1, 'c')");
-  for (int s = 0; s < kSecurities; ++s) {
+           " insert into tcombi values (" + IntToStr(kCombi) + ", 2, 1, 'c')");
+  for (int s = 0; s < size.Securities; ++s) {
     Exec(db, "insert into tstockinfo values ('" + InterCode(s) + "', '" + ReportCode(s) + "', 'x', 'j', '0')");
-    Exec(db, "insert into tcl_pelqvobaccount values ('" + InterCode(s) + "', 7)");
+    Exec(db, "insert into tcl_pelqvobaccount values ('" + InterCode(s) + "', " + IntToStr(kCombi) + ")");
   }
-  sqlite3_stmt* order = nullptr;
-  sqlite3_prepare_v2(db,
-                     "insert into tentrusts (l_entrust_serial_no, l_report_serial_no, l_date, vc_inter_code,"
-                     " vc_report_code, c_market_no, c_entrust_direction, c_price_type, en_entrust_price,"
-                     " l_entrust_amount, c_busin_class, l_basecombi_id, l_fund_id, l_asset_id, l_operator_no,"
-                     " c_entrust_status, c_cancel_flag, l_batch_serial_no, l_cancel_amount, l_busin_amount)"
-                     " values (?1, ?1, 20270104, ?2, ?3, 'j', ?4, '0', ?5, 1100, '1', 7, 1, 2, 1000, '6', '0', 0, 0,"
-                     " 100)",
-                     -1, &order, nullptr);
-  sqlite3_stmt* deal = nullptr;
-  sqlite3_prepare_v2(db,
-                     "insert into trealdeal (l_realdeal_serial_no, l_date, vc_deal_no, l_entrust_serial_no,"
-                     " vc_inter_code, vc_report_code, c_market_no, c_entrust_direction, c_busin_class,"
-                     " l_basecombi_id, l_fund_id, l_business_time, l_deal_amount, en_deal_price)"
-                     " values (?1, 20270104, 'D', ?1, ?2, ?3, 'j', ?4, '1', 7, 1, ?5, 100, ?6)",
-                     -1, &deal, nullptr);
-  for (int k = 1; k <= kBookSize; ++k) {
-    const int s = k % kSecurities;
-    const bool buy = k % 2 == 0;
-    const double price = Price(s, k / kSecurities % kLevels, buy);
-    const std::string inter = InterCode(s), report = ReportCode(s), direction = buy ? "1" : "2";
-    sqlite3_bind_int(order, 1, k);
-    sqlite3_bind_text(order, 2, inter.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(order, 3, report.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(order, 4, direction.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(order, 5, price);
-    sqlite3_step(order);
-    sqlite3_reset(order);
-    sqlite3_bind_int(deal, 1, k);
-    sqlite3_bind_text(deal, 2, inter.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(deal, 3, report.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(deal, 4, direction.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(deal, 5, kStartTime - 3);
-    sqlite3_bind_double(deal, 6, price);
-    sqlite3_step(deal);
-    sqlite3_reset(deal);
+  {
+    TStatementRig order(db,
+                        "insert into tentrusts (l_entrust_serial_no, l_report_serial_no, l_date, vc_inter_code,"
+                        " vc_report_code, c_market_no, c_entrust_direction, c_price_type, en_entrust_price,"
+                        " l_entrust_amount, c_busin_class, l_basecombi_id, l_fund_id, l_asset_id, l_operator_no,"
+                        " c_entrust_status, c_cancel_flag, l_batch_serial_no, l_cancel_amount, l_busin_amount)"
+                        " values (?1, ?1, 20270104, ?2, ?3, 'j', ?4, '0', ?5, 1100, '1', 7, 1, 2, 1000, '6', '0',"
+                        " 0, 0, 100)");
+    TStatementRig deal(db,
+                       "insert into trealdeal (l_realdeal_serial_no, l_date, vc_deal_no, l_entrust_serial_no,"
+                       " vc_inter_code, vc_report_code, c_market_no, c_entrust_direction, c_busin_class,"
+                       " l_basecombi_id, l_fund_id, l_business_time, l_deal_amount, en_deal_price)"
+                       " values (?1, 20270104, 'D', ?2, ?3, ?4, 'j', ?5, '1', 7, 1, ?6, 100, ?7)");
+    const int firstDealt = size.Orders - std::min(size.Orders, size.Deals);
+    for (int k = 1; k <= size.Orders; ++k) {
+      const int s = k % size.Securities;
+      const bool buy = k % 2 == 0;
+      const double price = Price(s, k / size.Securities % kLevels, buy);
+      const std::string inter = InterCode(s), report = ReportCode(s), direction = buy ? "1" : "2";
+      sqlite3_stmt* o = order.Handle();
+      sqlite3_bind_int(o, 1, k);
+      sqlite3_bind_text(o, 2, inter.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(o, 3, report.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(o, 4, direction.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(o, 5, price);
+      order.Run();
+      if (k <= firstDealt) continue;
+      sqlite3_stmt* d = deal.Handle();
+      sqlite3_bind_int(d, 1, k - firstDealt);
+      sqlite3_bind_int(d, 2, k);
+      sqlite3_bind_text(d, 3, inter.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(d, 4, report.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(d, 5, direction.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(d, 6, kStartTime - 3);
+      sqlite3_bind_double(d, 7, price);
+      deal.Run();
+    }
+    // Combination orders of other batches than the book's (its orders have
+    // batch 0).
+    TStatementRig combi(db, "insert into tentrustscombi (l_entrust_serial_no) values (?1)");
+    for (int c = 1; c <= size.CombiRows; ++c) {
+      sqlite3_bind_int(combi.Handle(), 1, 10000000 + c);
+      combi.Run();
+    }
   }
-  sqlite3_finalize(order);
-  sqlite3_finalize(deal);
   Exec(db, "commit");
   sqlite3_close(db);
   return connection;
 }
 
-std::vector<tuxdomain::TQuoteRow> FullSizeQuotes() {
+std::vector<tuxdomain::TQuoteRow> Quotes(int securities) {
   std::vector<tuxdomain::TQuoteRow> quotes;
-  for (int s = 0; s < kSecurities; ++s) {
+  for (int s = 0; s < securities; ++s) {
     tuxdomain::TQuoteRow q;
     q.vc_report_code = ReportCode(s);
     q.c_market_no = "j";
@@ -135,7 +181,112 @@ std::vector<tuxdomain::TQuoteRow> FullSizeQuotes() {
   return quotes;
 }
 
-// --- Step times from the task log ---------------------------------------------
+// --- SQLite alone on the load statement ----------------------------------------------
+
+// The book with the engine's filters (market "j", the order statuses, the
+// account's combination) and capacities.
+void ConfigureLikeTheEngine(TEntrustMainPush& book) {
+  TStringList combis;
+  combis.Add(IntToStr(kCombi));
+  TEntrustFilterRecord orders;
+  orders.combi_id = &combis;
+  orders.AllMode = false;
+  TDealFilterRecord deals;
+  deals.combi_id = &combis;
+  book.SetEntrustFilter(orders);
+  book.SetDealFilter(deals);
+  book.SetMaxCount(kBookSize, kBookSize);
+}
+
+// The book's load statement as the engine's book builds it.
+TBoundSQL EngineLoadStatement(const std::string& connection) {
+  TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+  ConfigureLikeTheEngine(book);
+  return book.SQLEntAndDealRecord();
+}
+
+double MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds SQLite needs to prepare the statement and step through all
+// its rows.
+double SqliteLoadMs(const std::string& path, const TBoundSQL& statement) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    throw Exception("cannot open " + path);
+  const double start = MonotonicMs();
+  int rows = 0;
+  {
+    TStatementRig load(db, RewriteOracleSql(statement.SQL));
+    for (const TBoundSQL::TValue& value : statement.Values) {
+      const int index = sqlite3_bind_parameter_index(load.Handle(), (":" + value.Name).c_str());
+      if (value.IsInteger) {
+        sqlite3_bind_int64(load.Handle(), index, StrToInt64(value.Text));
+      } else {
+        sqlite3_bind_text(load.Handle(), index, value.Text.c_str(), -1, SQLITE_TRANSIENT);
+      }
+    }
+    while (sqlite3_step(load.Handle()) == SQLITE_ROW) ++rows;
+  }
+  const double elapsed = MonotonicMs() - start;
+  sqlite3_close(db);
+  if (rows == 0) throw Exception("the load statement gives no rows");
+  return elapsed;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of three runs.
+double SqliteLoadMedianMs(const std::string& path, const TBoundSQL& statement) {
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) runs.push_back(SqliteLoadMs(path, statement));
+  return Median(runs);
+}
+
+// --- Peak resident memory ------------------------------------------------------------
+
+// Starts a new peak of the process's resident memory, from what the process
+// holds once the heap has given its free memory back (earlier cases leave
+// free memory in the heap).
+void ResetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A figure of /proc/self/status ("VmHWM:", "VmRSS:") in MB.
+double StatusMb(const std::string& label) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(label, 0) == 0)
+      return StrToFloatDef(Trim(line.substr(label.size(), line.find("kB") - label.size())), 0) / 1024;
+  return 0;
+}
+
+// The peak since the last reset.
+double PeakMemoryMb() { return StatusMb("VmHWM:"); }
+
+// What a book loaded alone from the database holds resident: its records,
+// lists and connection.
+double BookAloneMb(const std::string& connection) {
+  malloc_trim(0);
+  const double before = StatusMb("VmRSS:");
+  TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+  ConfigureLikeTheEngine(book);
+  book.RefreshEntAndDeal();
+  malloc_trim(0);
+  return StatusMb("VmRSS:") - before;
+}
+
+// --- Cycle times from the task log ---------------------------------------------------
 
 const char* const kStepLabels[] = {
     "NEEQ SetHq cost = ",           "NEEQ init report list cost = ",    "NEEQ SetEntrustList cost = ",
@@ -143,7 +294,7 @@ const char* const kStepLabels[] = {
     "NEEQ UpdateWhenContinueTime cost = ", "NEEQ DoProcess time cost = "};
 const char* const kStepNames[] = {"GetHq",          "InitReportList",       "SetEntrustList",
                                   "SetAnalysisList", "SetReportInfoList",    "SetTodayQuotedAmount",
-                                  "UpdateWhenContinueTime", "DoProcess"};
+                                  "UpdateWhenContinueTime", "cycle"};
 
 std::string TaskLogFile() {
   return GetHostExeFolder() + "Logs/PelqvobReportLog_" + FormatDateTime("yyyy-mm-dd", Date()) + ".log";
@@ -154,55 +305,52 @@ int64_t FileSizeOf(const std::string& path) {
   return file ? static_cast<int64_t>(file.tellg()) : 0;
 }
 
-struct TStepTime {
-  double Mean = 0;
-  double Largest = 0;
-  double Steady = 0;  // the mean without the largest (the cycle with the book's reload)
+// Milliseconds per step and cycle over the log lines written from offset
+// on, split into the steady cycles and those with the book's reload (the
+// 11th, 21st, ...).
+struct TCycleTimes {
+  std::map<std::string, std::vector<double>> Steady;
+  std::map<std::string, std::vector<double>> Reload;
 };
 
-// Milliseconds per step over the log lines written from offset on.
-std::map<std::string, TStepTime> StepTimes(const std::string& path, int64_t offset) {
+TCycleTimes CycleTimes(const std::string& path, int64_t offset) {
   std::ifstream file(path, std::ios::binary);
   file.seekg(offset);
-  std::map<std::string, std::vector<double>> samples;
+  TCycleTimes times;
+  int cycle = 1;  // the cycle the next lines belong to
   std::string line;
   while (std::getline(file, line)) {
     for (size_t i = 0; i < std::size(kStepLabels); ++i) {
       const auto at = line.find(kStepLabels[i]);
-      if (at != std::string::npos)
-        samples[kStepNames[i]].push_back(StrToFloatDef(Trim(line.substr(at + strlen(kStepLabels[i]))), 0));
+      if (at == std::string::npos) continue;
+      auto& samples = cycle > 1 && cycle % 10 == 1 ? times.Reload : times.Steady;
+      samples[kStepNames[i]].push_back(StrToFloatDef(Trim(line.substr(at + strlen(kStepLabels[i]))), 0));
+      if (i + 1 == std::size(kStepLabels)) ++cycle;
     }
-  }
-  std::map<std::string, TStepTime> times;
-  for (const auto& [name, values] : samples) {
-    double sum = 0, largest = 0;
-    for (double v : values) {
-      sum += v;
-      largest = std::max(largest, v);
-    }
-    const double n = static_cast<double>(values.size());
-    times[name] = {sum / n, largest, n > 1 ? (sum - largest) / (n - 1) : sum};
   }
   return times;
 }
 
-// Whole cycles back to back (interval 0) on the real clock, timed from the
-// end of the first; the 11th includes the book's reload from the database.
-void BM_WholeCycle(benchmark::State& state) {
+// 31 cycles at the shortest interval (1 s) on the real clock after the first,
+// three of them with the book's reload from the database.
+void BM_Cycle(benchmark::State& state) {
+  const TDaySize size = SizeOf(state);
   SetModuleFolder(KX_MODULE_FOLDER);
   char folder[] = "/tmp/kx-bench-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
   const std::string databasePath = std::string(folder) + "/host.db";
-  const std::string connection = CreateFullSizeDatabase(databasePath, 0);
+  const std::string connection = CreateDatabase(databasePath, size, 1);
   RegisterReportProcedure();
   const TDateTime start = Date() + (kStartTime / 10000 * 3600 + kStartTime / 100 % 100 * 60) / 86400.0;
   const TDateTime processStart = Now();
   SetDatabaseClock([=] { return start + (Now() - processStart); });
+  const double bookAlone = BookAloneMb(connection);
   const std::string log = TaskLogFile();
   const int64_t logStart = FileSizeOf(log);
+  ResetPeakMemory();
   {
     TTaskHost host(connection);
-    host.QuoteServer().SetQuotes(FullSizeQuotes());
+    host.QuoteServer().SetQuotes(Quotes(size.Securities));
     {
       sqlite3* db = nullptr;
       sqlite3_open(databasePath.c_str(), &db);
@@ -227,15 +375,65 @@ void BM_WholeCycle(benchmark::State& state) {
     host.Stop();
     host.WaitForRunEnd();
   }
-  for (const auto& [name, time] : StepTimes(log, logStart)) {
-    state.counters[name + "_ms"] = time.Mean;
-    state.counters[name + "_max_ms"] = time.Largest;
-    state.counters[name + "_steady_ms"] = time.Steady;
-  }
+  const double peak = PeakMemoryMb();
+  const TCycleTimes times = CycleTimes(log, logStart);
+  for (const auto& [name, samples] : times.Steady) state.counters[name + "_ms"] = Median(samples);
+  const double reload = Median(times.Reload.count("cycle") ? times.Reload.at("cycle") : std::vector<double>{});
+  const double sqlite = SqliteLoadMedianMs(databasePath, EngineLoadStatement(connection));
+  state.counters["reload_cycle_ms"] = reload;
+  state.counters["reload_SetEntrustList_ms"] =
+      Median(times.Reload.count("SetEntrustList") ? times.Reload.at("SetEntrustList") : std::vector<double>{});
+  state.counters["sqlite_load_ms"] = sqlite;
+  state.counters["reload_per_sqlite"] = sqlite > 0 ? reload / sqlite : 0;
+  state.counters["peak_rss_MB"] = peak;
+  state.counters["book_MB"] = bookAlone;
+  state.counters["peak_rss_per_book"] = peak / bookAlone;
   SetDatabaseClock({});
   std::system(("rm -rf " + std::string(folder)).c_str());
 }
-BENCHMARK(BM_WholeCycle)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cycle)
+    ->ArgNames({"securities", "orders", "deals", "combi"})
+    ->Args({500, 100000, 100000, 0})
+    ->Args({2000, 100000, 100000, 0})
+    ->Args({500, 1000000, 100000, 0})
+    ->Args({500, 100000, 100000, 10000})
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The book's reload alone, each beside SQLite alone stepping its statement.
+void BM_BookReload(benchmark::State& state) {
+  const TDaySize size = SizeOf(state);
+  SetModuleFolder(KX_MODULE_FOLDER);
+  char folder[] = "/tmp/kx-bench-XXXXXX";
+  if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
+  const std::string databasePath = std::string(folder) + "/host.db";
+  const std::string connection = CreateDatabase(databasePath, size, 1);
+  {
+    TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
+    ConfigureLikeTheEngine(book);
+    const TBoundSQL statement = book.SQLEntAndDealRecord();
+    std::vector<double> reloads, sqlite;
+    for (auto _ : state) {
+      const double start = MonotonicMs();
+      book.RefreshEntAndDeal();
+      reloads.push_back(MonotonicMs() - start);
+      state.PauseTiming();
+      sqlite.push_back(SqliteLoadMs(databasePath, statement));
+      state.ResumeTiming();
+    }
+    state.counters["reload_ms"] = Median(reloads);
+    state.counters["sqlite_load_ms"] = Median(sqlite);
+    state.counters["reload_per_sqlite"] = Median(reloads) / Median(sqlite);
+  }
+  std::system(("rm -rf " + std::string(folder)).c_str());
+}
+BENCHMARK(BM_BookReload)
+    ->ArgNames({"securities", "orders", "deals", "combi"})
+    ->Args({500, 100000, 100000, 0})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // --- The analysis feed --------------------------------------------------------
 

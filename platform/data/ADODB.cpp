@@ -208,6 +208,12 @@ TDbRows TADOQuery::OpenRows() {
   return Session().Query(FOpenedSql, values);
 }
 
+std::unique_ptr<TDbCursor> TADOQuery::OpenCursor() {
+  std::vector<TDbParam> values = BoundValues();
+  FOpenedSql = StatementText();
+  return Session().OpenCursor(FOpenedSql, values);
+}
+
 int TADOQuery::ExecSQL() {
   Close();
   std::vector<TDbParam> values = BoundValues();

@@ -125,6 +125,7 @@ class TADOQuery : public TCustomADODataSet {
 
  protected:
   TDbRows OpenRows() override;
+  std::unique_ptr<TDbCursor> OpenCursor() override;
   bool CommandChanged() const override;
 
  private:

@@ -42,12 +42,23 @@ TDataSet::~TDataSet() = default;
 void TDataSet::Open() {
   if (FActive && !CommandChanged()) return;
   Close();
-  TDbRows data = OpenRows();
-  FData = std::move(data);
+  const std::vector<std::string>* columns = nullptr;
+  const std::vector<TFieldType>* types = nullptr;
+  if (FUniDirectional) {
+    FCursor = OpenCursor();
+    FCursorEof = !FCursor->Next();
+    columns = &FCursor->Columns();
+    types = &FCursor->Types();
+  } else {
+    TDbRows data = OpenRows();
+    FData = std::move(data);
+    columns = &FData.Columns;
+    types = &FData.Types;
+  }
   FFields.Clear();
-  for (size_t i = 0; i < FData.Columns.size(); ++i) {
-    const TFieldType type = i < FData.Types.size() ? FData.Types[i] : ftString;
-    FFields.Add(std::make_unique<TField>(*this, static_cast<int>(i), FData.Columns[i], type));
+  for (size_t i = 0; i < columns->size(); ++i) {
+    const TFieldType type = i < types->size() ? (*types)[i] : ftString;
+    FFields.Add(std::make_unique<TField>(*this, static_cast<int>(i), (*columns)[i], type));
   }
   FRow = 0;
   FBof = true;
@@ -57,9 +68,15 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   FActive = false;
   FFields.Clear();
+  FCursor.reset();
+  FCursorEof = true;
   FData = TDbRows{};
   FRow = 0;
   FBof = true;
+}
+
+std::unique_ptr<TDbCursor> TDataSet::OpenCursor() {
+  throw Exception("The dataset cannot read its rows one at a time");
 }
 
 void TDataSet::SetActive(bool active) {
@@ -74,20 +91,33 @@ void TDataSet::CheckActive() const {
   if (!FActive) throw Exception("Cannot perform this operation on a closed dataset");
 }
 
+void TDataSet::CheckBidirectional() const {
+  if (FCursor) throw Exception("Operation not allowed on a unidirectional dataset");
+}
+
 void TDataSet::First() {
   CheckActive();
+  if (FCursor && FRow > 0) CheckBidirectional();
   FRow = 0;
   FBof = true;
 }
 
 void TDataSet::Next() {
   CheckActive();
-  if (FRow < static_cast<int>(FData.Rows.size())) ++FRow;
+  if (FCursor) {
+    if (!FCursorEof) {
+      FCursorEof = !FCursor->Next();
+      ++FRow;
+    }
+  } else if (FRow < static_cast<int>(FData.Rows.size())) {
+    ++FRow;
+  }
   FBof = false;
 }
 
 void TDataSet::Prior() {
   CheckActive();
+  CheckBidirectional();
   if (FRow > 0) {
     --FRow;
   } else {
@@ -97,20 +127,25 @@ void TDataSet::Prior() {
 
 void TDataSet::Last() {
   CheckActive();
+  CheckBidirectional();
   FRow = FData.Rows.empty() ? 0 : static_cast<int>(FData.Rows.size()) - 1;
   FBof = FData.Rows.empty();
 }
 
-bool TDataSet::Eof() const { return !FActive || FRow >= static_cast<int>(FData.Rows.size()); }
+bool TDataSet::Eof() const {
+  if (!FActive) return true;
+  return FCursor ? FCursorEof : FRow >= static_cast<int>(FData.Rows.size());
+}
 bool TDataSet::Bof() const { return !FActive || FBof; }
 
 bool TDataSet::IsEmpty() const {
   CheckActive();
-  return FData.Rows.empty();
+  return FCursor ? FRow == 0 && FCursorEof : FData.Rows.empty();
 }
 
 int TDataSet::RecordCount() const {
   CheckActive();
+  CheckBidirectional();
   return static_cast<int>(FData.Rows.size());
 }
 
@@ -123,8 +158,8 @@ Variant TDataSet::CurrentValue(int column) const { return CurrentValueRef(column
 
 const Variant& TDataSet::CurrentValueRef(int column) const {
   static const Variant null = Variant::Null();
-  if (!FActive || FRow >= static_cast<int>(FData.Rows.size())) return null;
-  const std::vector<Variant>& row = FData.Rows[static_cast<size_t>(FRow)];
+  if (Eof()) return null;
+  const std::vector<Variant>& row = FCursor ? FCursor->Row() : FData.Rows[static_cast<size_t>(FRow)];
   if (column < 0 || column >= static_cast<int>(row.size())) return null;
   return row[static_cast<size_t>(column)];
 }

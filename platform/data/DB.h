@@ -1,6 +1,7 @@
 // Dataset framework: a dataset holds the rows of one result, a cursor over
 // them and one field object per column. The whole result is read when the
-// dataset opens, so RecordCount is exact from then on.
+// dataset opens, so RecordCount is exact from then on; a unidirectional
+// dataset instead reads one row at a time as its cursor moves forward.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,21 @@ struct TDbRows {
   std::vector<std::string> Columns;
   std::vector<TFieldType> Types;
   std::vector<std::vector<Variant>> Rows;
+};
+
+// A result read one row at a time, forward only. Columns and Types are known
+// once the statement runs; a column without a declared type takes the type
+// of its first value that is not NULL among the rows read so far.
+class TDbCursor {
+ public:
+  virtual ~TDbCursor() = default;
+  virtual const std::vector<std::string>& Columns() const = 0;
+  virtual const std::vector<TFieldType>& Types() const = 0;
+  // Moves to the next row (the first on the first call); false past the
+  // last, and from then on.
+  virtual bool Next() = 0;
+  // The current row's values; valid until the next call of Next.
+  virtual const std::vector<Variant>& Row() const = 0;
 };
 
 class TDataSet;
@@ -80,6 +96,13 @@ class TDataSet : public TComponent {
   void Close();
   bool Active() const { return FActive; }
   void SetActive(bool active);
+  // Takes effect at the next Open. A unidirectional dataset holds only its
+  // current row: First is allowed before the first Next, Prior, Last and
+  // RecordCount raise "Operation not allowed on a unidirectional dataset";
+  // fields take their types from the first row. Until past the last row (or
+  // Close) it keeps its statement running on the connection.
+  bool UniDirectional() const { return FUniDirectional; }
+  void SetUniDirectional(bool value) { FUniDirectional = value; }
 
   // The cursor; each raises "Cannot perform this operation on a closed dataset"
   // when the dataset is closed. Eof is true past the last row (and for an
@@ -106,6 +129,8 @@ class TDataSet : public TComponent {
  protected:
   // Runs the dataset's command and returns all of its rows.
   virtual TDbRows OpenRows() = 0;
+  // Runs the dataset's command for reading one row at a time.
+  virtual std::unique_ptr<TDbCursor> OpenCursor();
   // True when the command differs from the one the open rows came from.
   virtual bool CommandChanged() const { return false; }
   void CheckActive() const;
@@ -114,8 +139,12 @@ class TDataSet : public TComponent {
   friend class TField;
   // The current row's value in place; a shared Null without a current row.
   const Variant& CurrentValueRef(int column) const;
+  void CheckBidirectional() const;
 
   bool FActive = false;
+  bool FUniDirectional = false;
+  std::unique_ptr<TDbCursor> FCursor;  // a unidirectional dataset's rows
+  bool FCursorEof = true;
   TDbRows FData;
   TFields FFields;
   int FRow = 0;

@@ -28,6 +28,8 @@ class TDbSession {
   virtual ~TDbSession() = default;
   // One statement that gives rows; all of them are read.
   virtual TDbRows Query(const std::string& sql, const TDbParams& params) = 0;
+  // The same, read one row at a time; the cursor must go before the session.
+  virtual std::unique_ptr<TDbCursor> OpenCursor(const std::string& sql, const TDbParams& params) = 0;
   // One statement without rows; gives the number of rows it changed.
   virtual int Execute(const std::string& sql, const TDbParams& params) = 0;
   // Runs the stored procedure `name` with its input values; gives the value

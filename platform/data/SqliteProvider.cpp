@@ -227,6 +227,67 @@ class TStatement {
   sqlite3_stmt* FStmt = nullptr;
 };
 
+// A statement's rows, one at a time: the current row is read under one hold
+// of the connection's lock into values reused from row to row.
+class TSqliteCursor : public TDbCursor {
+ public:
+  TSqliteCursor(sqlite3* db, const std::string& sql, const TDbParams& params)
+      : FDb(db), FStmt(db, RewriteOracleSql(sql)) {
+    FStmt.Bind(params);
+    sqlite3_stmt* h = FStmt.Handle();
+    const int columns = sqlite3_column_count(h);
+    if (columns == 0) throw Exception("The statement gives no result set");
+    // The declarations are read once, not per row.
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(h, c);
+      FColumns.emplace_back(name ? name : "");
+      const char* declared = sqlite3_column_decltype(h, c);
+      FTypes.push_back(TypeOfDeclaration(declared));
+      FTyped.push_back(declared != nullptr);
+      if (!declared) ++FUntyped;
+    }
+  }
+
+  const std::vector<std::string>& Columns() const override { return FColumns; }
+  const std::vector<TFieldType>& Types() const override { return FTypes; }
+  const std::vector<Variant>& Row() const override { return FRow; }
+  // The current row's values, handed over; the next row gets new ones.
+  std::vector<Variant> TakeRow() { return std::move(FRow); }
+
+  bool Next() override {
+    if (FDone) return false;
+    {
+      TConnectionLock lock(FDb);
+      if (!FStmt.Step()) {
+        FDone = true;
+        return false;
+      }
+      sqlite3_stmt* h = FStmt.Handle();
+      FRow.resize(FColumns.size());
+      for (size_t c = 0; c < FRow.size(); ++c) FRow[c] = ColumnValue(h, static_cast<int>(c));
+    }
+    // A column without a declared type takes the type of its first value.
+    for (size_t c = 0; FUntyped > 0 && c < FRow.size(); ++c) {
+      if (!FTyped[c] && !FRow[c].IsNull()) {
+        FTypes[c] = TypeOfValue(FRow[c]);
+        FTyped[c] = true;
+        --FUntyped;
+      }
+    }
+    return true;
+  }
+
+ private:
+  sqlite3* FDb;
+  TStatement FStmt;
+  std::vector<std::string> FColumns;
+  std::vector<TFieldType> FTypes;
+  std::vector<bool> FTyped;
+  size_t FUntyped = 0;
+  std::vector<Variant> FRow;
+  bool FDone = false;
+};
+
 // --- The session -------------------------------------------------------------
 
 void SysdateFunction(sqlite3_context* context, int, sqlite3_value**) {
@@ -260,45 +321,16 @@ class TSqliteSession : public TDbSession {
   ~TSqliteSession() override { sqlite3_close_v2(FDb); }
 
   TDbRows Query(const std::string& sql, const TDbParams& params) override {
-    TStatement stmt(FDb, RewriteOracleSql(sql));
-    stmt.Bind(params);
-    sqlite3_stmt* h = stmt.Handle();
-    const int columns = sqlite3_column_count(h);
-    if (columns == 0) throw Exception("The statement gives no result set");
+    TSqliteCursor cursor(FDb, sql, params);
     TDbRows rows;
-    // A column without a declared type takes the type of its first value;
-    // the declarations are read once, not per row.
-    std::vector<bool> typed(static_cast<size_t>(columns), false);
-    size_t untyped = 0;
-    for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(h, c);
-      rows.Columns.emplace_back(name ? name : "");
-      const char* declared = sqlite3_column_decltype(h, c);
-      rows.Types.push_back(TypeOfDeclaration(declared));
-      if (declared) {
-        typed[static_cast<size_t>(c)] = true;
-      } else {
-        ++untyped;
-      }
-    }
-    for (;;) {
-      std::vector<Variant> row;
-      {
-        TConnectionLock lock(FDb);
-        if (!stmt.Step()) break;
-        row.reserve(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(h, c));
-      }
-      for (size_t ci = 0; untyped > 0 && ci < row.size(); ++ci) {
-        if (!typed[ci] && !row[ci].IsNull()) {
-          rows.Types[ci] = TypeOfValue(row[ci]);
-          typed[ci] = true;
-          --untyped;
-        }
-      }
-      rows.Rows.push_back(std::move(row));
-    }
+    while (cursor.Next()) rows.Rows.push_back(cursor.TakeRow());
+    rows.Columns = cursor.Columns();
+    rows.Types = cursor.Types();
     return rows;
+  }
+
+  std::unique_ptr<TDbCursor> OpenCursor(const std::string& sql, const TDbParams& params) override {
+    return std::make_unique<TSqliteCursor>(FDb, sql, params);
   }
 
   int Execute(const std::string& sql, const TDbParams& params) override {

@@ -25,6 +25,10 @@ class ReportProcTest : public ::testing::Test {
           "insert into tcl_pelqvobreportdetail values (?, ?, '0', 0, 0, 0, 0, 0, 0, 0, 0, '0', '0', 0, 0, 0, 0, 0,"
           " 0, 0)",
           {TDbParam(Variant(kBusinessDate)), TDbParam(Variant(std::string(code)))});
+    // A row of the day before only.
+    Task.Db().Execute(
+        "insert into tcl_pelqvobreportdetail (l_date, vc_inter_code) values (?, 'C')",
+        {TDbParam(Variant(kBusinessDate - 1))});
   }
   TTaskFixture Task;
 };
@@ -61,6 +65,7 @@ TEST_F(ReportProcTest, MalformedBatchChangesNothing) {
       {"no number", Line("A", "x") + ";", 1, kReportProcMalformed},
       {"second line bad", Line("A") + ";" + Line("B", "1.5") + ";", 2, kReportProcMalformed},
       {"unknown security", Line("A") + ";" + Line("Z") + ";", 2, kReportProcUnknownRow},
+      {"a row of another day only", Line("C") + ";" + Line("A") + ";", 2, kReportProcUnknownRow},
       {"empty", "", 0, kReportProcMalformed},
   };
   for (const auto& c : cases) {

@@ -162,6 +162,8 @@ const std::vector<std::string>& HostDatabaseSchema() {
       // The day totals of every cycle sum orders and deals per security.
       "create index tentrusts_totals on tentrusts (vc_inter_code, c_entrust_status, l_entrust_amount)",
       "create index trealdeal_totals on trealdeal (vc_inter_code, l_deal_amount)",
+      // The book's load asks for the combination orders of every order and deal.
+      "create index tentrustscombi_serial on tentrustscombi (l_entrust_serial_no)",
   };
   return schema;
 }

@@ -1,6 +1,5 @@
 #include "peers/host/reportproc/ReportProc.h"
 
-#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -81,16 +80,23 @@ bool ParseBatch(const std::string& batch, int count, std::vector<TReportLine>& l
   return true;
 }
 
-TDbParams Bound(std::initializer_list<Variant> values) { return TDbParams(values.begin(), values.end()); }
-
 int32_t BusinessDate(TDbSession& session) {
   const TDbRows rows = session.Query("select l_init_date from tsysteminfo", {});
   if (rows.Rows.empty()) throw Exception("tsysteminfo has no business date");
   return rows.Rows.front().front().AsInteger();
 }
 
-std::set<std::string> DayRows(TDbSession& session, int32_t day) {
-  const TDbRows rows = session.Query("select vc_inter_code from tcl_pelqvobreportdetail where l_date = ?", Bound({day}));
+// The batch's securities that have a row of the day, looked up by key: a
+// batch reads its own rows, not the whole day.
+std::set<std::string> DayRowsOf(TDbSession& session, int32_t day, const std::vector<TReportLine>& lines) {
+  std::string sql = "select vc_inter_code from tcl_pelqvobreportdetail where l_date = ? and vc_inter_code in (";
+  TDbParams params{TDbParam(Variant(day))};
+  params.reserve(lines.size() + 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    sql += i ? ",?" : "?";
+    params.emplace_back(Variant(lines[i].InterCode));
+  }
+  const TDbRows rows = session.Query(sql + ")", params);
   std::set<std::string> codes;
   for (const auto& row : rows.Rows) codes.insert(row.front().AsString());
   return codes;
@@ -152,7 +158,7 @@ int UpdateReportDetail(TDbSession& Session, const std::string& Batch, int Count)
   std::vector<TReportLine> lines;
   if (!ParseBatch(Batch, Count, lines)) return kReportProcMalformed;
   const int32_t day = BusinessDate(Session);
-  const std::set<std::string> dayRows = DayRows(Session, day);
+  const std::set<std::string> dayRows = DayRowsOf(Session, day, lines);
   for (const TReportLine& line : lines)
     if (!dayRows.count(line.InterCode)) return kReportProcUnknownRow;
   UpdateRows(Session, day, lines);

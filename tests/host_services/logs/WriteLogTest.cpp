@@ -289,6 +289,20 @@ TEST_F(WriteLogTest, MaskListAppliesToTheWrittenLine) {
   EXPECT_NE(text.find("1\x01******\x01x\x01" "2\x01**\x01yy"), std::string::npos);
 }
 
+// The writer hands written lines back for reuse: a later line carries
+// nothing of an earlier one (sub-name, mask list).
+TEST_F(WriteLogTest, LaterLinesCarryNothingOfEarlierOnes) {
+  TKxWriteLog log("Reused", "", 100);
+  for (int i = 0; i < 3; ++i) {
+    log.AddLog("[Push] " + kPacket, "Sub", 0, "b");
+    ASSERT_TRUE(logtest::WaitUntil([&] { return ReadLines(LogFile("Reused_Sub")).size() == i + 1u; }));
+    log.AddLog("plain " + kPacket);
+    ASSERT_TRUE(logtest::WaitUntil([&] { return ReadLines(LogFile("Reused")).size() == i + 1u; }));
+  }
+  for (const std::string& line : ReadLines(LogFile("Reused"))) EXPECT_NE(line.find("secret"), std::string::npos);
+  for (const std::string& line : ReadLines(LogFile("Reused_Sub"))) EXPECT_EQ(line.find("secret"), std::string::npos);
+}
+
 TEST_F(WriteLogTest, FailingFileGivesOneErrorLinePerDroppedLine) {
   ASSERT_TRUE(ForceDirectories(LogFile("Blocked")));  // a folder where the file should be
   {

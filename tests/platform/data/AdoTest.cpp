@@ -4,6 +4,7 @@
 
 #include "platform/data/ADODB.h"
 #include "platform/data/DatabaseServices.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/platform/data/DataTestSupport.h"
 
 namespace {
@@ -65,6 +66,56 @@ TEST_F(AdoTest, EmptyResultIsAtEofAndClosedDatasetRefusesRowCount) {
   EXPECT_EQ(Query.RecordCount(), 0);
   Query.Close();
   EXPECT_THROW(Query.RecordCount(), Exception);
+}
+
+// Every row's values and the field types, as the dataset reads them.
+std::string ReadAll(TADOQuery& query) {
+  std::string seen;
+  for (int i = 0; i < query.FieldCount(); ++i) seen += IntToStr(query.Fields(i).DataType()) + ",";
+  for (query.First(); !query.Eof(); query.Next()) {
+    seen += "|" + IntToStr(query.RecNo());
+    for (int i = 0; i < query.FieldCount(); ++i)
+      seen += ":" + query.Fields(i).AsString() + (query.Fields(i).IsNull() ? "~" : "");
+  }
+  return seen;
+}
+
+TEST_F(AdoTest, UniDirectionalReadsTheSameRowsAndRefusesToGoBack) {
+  for (const char* sql : {"select code, name, qty, price, qty * 2 twice from t order by code",
+                          "select code from t where code = 'zz'", "select count(*) n from t"}) {
+    SCOPED_TRACE(sql);
+    SetSql(sql);
+    Query.SetUniDirectional(false);
+    Query.Open();
+    const std::string both = ReadAll(Query);
+    const bool empty = Query.IsEmpty();
+    SetSql(sql);
+    Query.SetUniDirectional(true);
+    Query.Open();
+    EXPECT_EQ(Query.IsEmpty(), empty);
+    EXPECT_EQ(ReadAll(Query), both);
+    EXPECT_TRUE(Query.Eof());
+    EXPECT_EQ(Query.RecNo(), 0);
+    EXPECT_EQ(Query.Fields(0).AsString(), "");
+  }
+  SetSql("select code from t order by code");
+  Query.Open();
+  EXPECT_EQ(Query.Fields(0).AsString(), "a");
+  Query.First();  // still on the first row
+  Query.Next();
+  EXPECT_EQ(Query.Fields(0).AsString(), "b");
+  EXPECT_FALSE(Query.IsEmpty());
+  for (auto refused : {&TDataSet::First, &TDataSet::Prior, &TDataSet::Last}) EXPECT_THROW((Query.*refused)(), Exception);
+  EXPECT_THROW(Query.RecordCount(), Exception);
+  EXPECT_EQ(Query.Fields(0).AsString(), "b");
+  // A new statement runs again; the old cursor goes.
+  Query.SQL().SetText("select code from t where qty = 30");
+  Query.Open();
+  EXPECT_EQ(Query.Fields(0).AsString(), "c");
+  Query.Close();
+  Query.SetUniDirectional(false);
+  Query.Open();
+  EXPECT_EQ(Query.RecordCount(), 1);
 }
 
 TEST_F(AdoTest, ParametersBindByNameAndPositionWithoutTouchingTheText) {

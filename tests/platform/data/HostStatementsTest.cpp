@@ -294,6 +294,23 @@ TEST_F(HostStatementsTest, BaseInformationKeepsSecuritiesWithoutAReportRow) {
             "S1:11,830001,j,0,1,55;S2:11,830002,j,0,0,7;S3:12,830003,j,1,0,0;");
 }
 
+// The load asks for the combination orders of every order and deal it
+// reads: a look-up, never a scan of the table.
+TEST_F(HostStatementsTest, OrderAndDealLoadLooksCombinationOrdersUp) {
+  Query.SQL().SetText("explain query plan " + EntAndDealSql(2, 1));
+  const Variant values[] = {"j", 11, 12, "j", 11, 12};
+  for (int i = 0; i < 6; ++i) {
+    Query.Parameters().Items(i).DataType = i % 3 == 0 ? ftString : ftInteger;
+    Query.Parameters().Items(i).Value = values[i];
+  }
+  Query.Open();
+  std::string plan;
+  for (; !Query.Eof(); Query.Next()) plan += Query.FieldByName("detail").AsString() + ";";
+  EXPECT_NE(plan.find("tentrustscombi_serial"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN t;"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN tb;"), std::string::npos) << plan;
+}
+
 TEST_F(HostStatementsTest, OrderAndDealLoadHonoursBothRowLimits) {
   AddOrder(1, "S1", "2", 100);
   AddOrder(2, "S1", "4", 100);

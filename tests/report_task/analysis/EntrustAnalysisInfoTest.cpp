@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "report_task/uEntrustAnalysisInfo.h"
 #include "report_task/uRecordDeclare.h"
 #include "report_task/uValueDefine.h"
@@ -132,9 +134,11 @@ TEST_F(AnalysisTest, EmptyLevelIsNeverBestButCarriesItsDeals) {
 TEST_F(AnalysisTest, QuantitiesAtOnePriceAccumulate) {
   Info.AddSaleEntrust(400, 10.5);
   Info.AddSaleEntrust(700, 10.50);
+  Info.AddSaleEntrust(100, std::nextafter(10.5, 11.0));  // other bits, the same key text "10.5"
   Info.AddBuyEntrust(1000, 10.45);
   EXPECT_TRUE(Analyse(0));
-  EXPECT_EQ(Best.iBestSaleAmount, 1100);
+  EXPECT_EQ(Best.iBestSaleAmount, 1200);
+  EXPECT_DOUBLE_EQ(Best.dBestSalePrice, 10.5);
   Info.ClearLists();
   EXPECT_FALSE(Analyse(0));
   EXPECT_EQ(Best.iBestSaleAmount, 0);

@@ -99,7 +99,8 @@ TEST_F(BookLists, SnapshotsAreSortedByNumberAndSkipIgnoredPriceTypes) {
     bool copied;
   } cases[] = {{"0A", false}, {"0b", false}, {"", false}, {"4", false}, {"5", false}, {"a", false},
                {"b", false},  {"0D", false}, {"D", false}, {"0E", false}, {"E", false}, {"0a", true},
-               {"A", true},   {"0B", true},  {"B", true},  {"0", true},   {"1", true}};
+               {"A", true},   {"0B", true},  {"B", true},  {"0", true},   {"1", true},  {"04", true},
+               {"45", true},  {"0AA", true}};
   std::vector<int32_t> expected;
   int serial = 100;
   for (const auto& c : cases) {
