@@ -54,16 +54,21 @@ double Float(const Packetx::TUnPackEx& reader, const char* column) {
 
 // The records that skip does not refuse, in ascending order of their serial
 // number (the order of CompareSerialNo; sorting the records spares the sort
-// the key texts).
+// the key texts). Numbers are unique within a list, so the order is fully
+// decided by them; the sort moves each number with its record and reads no
+// record.
 template <typename TRecord>
 std::vector<const TRecord*> SortedRecords(const TSerialList<TRecord>& list, int32_t TRecord::*key,
                                           bool (*skip)(const TRecord&)) {
-  std::vector<const TRecord*> records;
-  records.reserve(static_cast<size_t>(list.Count()));
+  std::vector<std::pair<int32_t, const TRecord*>> keyed;
+  keyed.reserve(static_cast<size_t>(list.Count()));
   list.ForEach([&](const TRecord& record) {
-    if (!skip || !skip(record)) records.push_back(&record);
+    if (!skip || !skip(record)) keyed.emplace_back(record.*key, &record);
   });
-  std::stable_sort(records.begin(), records.end(), [&](const TRecord* a, const TRecord* b) { return a->*key < b->*key; });
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TRecord*> records;
+  records.reserve(keyed.size());
+  for (const auto& entry : keyed) records.push_back(entry.second);
   return records;
 }
 
