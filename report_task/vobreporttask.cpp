@@ -6,11 +6,11 @@
 #include "host_services/Tuxedo.h"
 #include "host_services/uConnectionString.h"
 #include "host_services/uHostFunctions.h"
+#include "host_services/uHostProtocol.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "report_task/uFrmMonitor.h"
 #include "report_task/uTaskMain.h"
-#include "report_task/uValueDefine.h"
 
 #define KX_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "host_services/uHostProtocol.h"
 #include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "platform/win/Windows.h"
-#include "report_task/uValueDefine.h"
 
 class TApplication;
 class THostForm;
