@@ -33,6 +33,12 @@ struct TTaskHostInfo {
   HWND TaskWnd = nullptr;        // out: target of WM_TASK_STOP and WM_TASK_CONFIG
 };
 
+// Task's loop to the monitor window (the handle of MonitorForm) after every
+// cycle, handled on the window's thread; once it is handled, the labels
+// lblSampleCount, lblStopCount, lblUnuseCount and lblEffectiveCount of the
+// form show the new counts. wParam belongs to the task.
+constexpr UINT WM_TASK_MONITOR_COUNTS = WM_USER + 1;
+
 // Levels of a notice.
 constexpr int kNotifyInfo = 5;
 constexpr int kNotifyError = 6;

@@ -71,7 +71,7 @@ KX_EXPORT int32_t initvobreporttask(TTaskHostInfo* Info) {
     monitor->Handle();  // the monitor's window belongs to this thread
     auto* task = new TTaskMain(Application);
     Info->TaskWnd = task->Handle();
-    Info->MonitorForm = monitor;
+    Info->MonitorForm = static_cast<TForm*>(monitor);
     Info->TaskObject = task;
     task->SetHostWnd(Info->HostWnd);
     task->SetHostInfo(Info);

@@ -13,7 +13,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "controls/KxButtons.h"
 #include "report_task/uFrmConfig.h"
-#include "report_task/uFrmMonitor.h"
 #include "report_task/uTaskMain.h"
 
 namespace e2e {
@@ -241,9 +240,8 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
       }
       host.WaitForRunEnd();
       FApplicationRestored = Application == libraryApplication;
-      if (TFrmMonitor* m = host.Monitor())
-        FMonitorCaptions = {m->lblSampleCount->Caption(), m->lblStopCount->Caption(), m->lblUnuseCount->Caption(),
-                            m->lblEffectiveCount->Caption()};
+      const TMonitorCaptions m = host.MonitorCaptions();
+      FMonitorCaptions = {m.Sample, m.Stop, m.Unuse, m.Effective};
     }
     FNotices = host.Notices();
   }
