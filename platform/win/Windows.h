@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // --- Basic types ------------------------------------------------------------
 
@@ -399,6 +400,9 @@ class TManualClock : public TClock {
   void Advance(int64_t ms);
   void SetLocalMillis(int64_t localMillis);  // wall clock only; ticks keep going
   int Sleepers() const;  // threads blocked in SleepMillis
+  // The length of every sleep asked for, in the order asked, whether or not
+  // it blocked.
+  std::vector<DWORD> Sleeps() const;
 
  private:
   struct Impl;
