@@ -31,17 +31,6 @@ bool OnNewClientHost() {
   return name == "V6Orevo.exe" || name == "V6Orevo.vshost.exe";
 }
 
-SYSTEMTIME ToSystemTime(TDateTime value) {
-  int year, month, day, hour, minute, second, msec;
-  DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, minute, second, msec);
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  return st;
-}
-
 // Keyboard and mouse messages, also as reflected to the control: what a
 // change by the user starts with.
 bool IsUserInput(UINT msg) {

@@ -22,24 +22,6 @@ bool IsGb2312Pair(unsigned char first, unsigned char second) {
   return lead && second >= 0xA1 && second <= 0xFE;
 }
 
-// The text split at separator; the second byte of a double-byte character
-// never splits.
-std::vector<std::string> SplitFields(const std::string& text, char separator) {
-  std::vector<std::string> fields(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x81 && byte <= 0xFE && i + 1 < text.size()) {
-      fields.back() += text.substr(i, 2);
-      ++i;
-    } else if (text[i] == separator) {
-      fields.emplace_back();
-    } else {
-      fields.back() += text[i];
-    }
-  }
-  return fields;
-}
-
 std::string TextAfterLastComma(const std::string& text) {
   const size_t comma = text.rfind(',');
   return comma == std::string::npos ? text : text.substr(comma + 1);
@@ -489,7 +471,7 @@ void Tkxcheckcombo::ShowDescription(const std::string& separator) {
   try {
     std::string text;
     if (FPopupGrid->MarkedItemsText(text) == 1 && !Focused()) {
-      const std::vector<std::string> lines = SplitFields(text, '|');
+      const std::vector<std::string> lines = SplitText(text, '|');
       if (lines.size() > 1) {
         const std::string code = Trim(lines.at(static_cast<size_t>(ValueTextIndex)));
         std::string caption = code + separator + lines[1];

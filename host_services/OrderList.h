@@ -96,3 +96,38 @@ class TStrOrderList {
 
   std::vector<std::unique_ptr<TStrOrderListNode>> Nodes;
 };
+
+// Objects owned by text key: a TStrOrderList finds them, this owns them.
+// Takes no lock, like the map.
+template <class T>
+class TOwnedByKey {
+ public:
+  TOwnedByKey() = default;
+  TOwnedByKey(const TOwnedByKey&) = delete;
+  TOwnedByKey& operator=(const TOwnedByKey&) = delete;
+  ~TOwnedByKey() { Clear(); }
+
+  // The object of Key, or null.
+  T* Find(const std::string& Key) const {
+    TStrOrderListNode* node = nullptr;
+    return FIndex.Find(Key, node) ? static_cast<T*>(node->Obj) : nullptr;
+  }
+  // Takes Object under Key, which has none yet, and gives it back.
+  T* Add(const std::string& Key, std::unique_ptr<T> Object) {
+    T* result = Object.get();
+    FIndex.Insert(Key, result);
+    FOwned.push_back(std::move(Object));
+    return result;
+  }
+  // In the order added.
+  const std::vector<std::unique_ptr<T>>& All() const { return FOwned; }
+  // Frees every object, the first added first.
+  void Clear() {
+    FIndex.Clear();
+    FOwned.clear();
+  }
+
+ private:
+  TStrOrderList FIndex;
+  std::vector<std::unique_ptr<T>> FOwned;
+};

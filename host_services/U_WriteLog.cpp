@@ -213,31 +213,6 @@ struct TLogFile {
   }
 };
 
-// Open files by key; owns them, the map only finds them.
-class TLogFiles {
- public:
-  TLogFiles() = default;
-  TLogFiles(const TLogFiles&) = delete;
-  TLogFiles& operator=(const TLogFiles&) = delete;
-  ~TLogFiles() { FIndex.Clear(); }
-
-  TLogFile* Find(const std::string& key) const {
-    TStrOrderListNode* node = nullptr;
-    return FIndex.Find(key, node) ? static_cast<TLogFile*>(node->Obj) : nullptr;
-  }
-  TLogFile* Add(std::unique_ptr<TLogFile> file) {
-    TLogFile* result = file.get();
-    FIndex.Insert(result->Key, result);
-    FOwned.push_back(std::move(file));
-    return result;
-  }
-  const std::vector<std::unique_ptr<TLogFile>>& All() const { return FOwned; }
-
- private:
-  TStrOrderList FIndex;
-  std::vector<std::unique_ptr<TLogFile>> FOwned;
-};
-
 class TWriteLogThread : public TThread {
  public:
   explicit TWriteLogThread(std::function<void()> body) : TThread(true), FBody(std::move(body)) {}
@@ -373,7 +348,7 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     // The file is that of the day of writing, whenever the line was logged.
     const int64_t day = DayNumber(ProcessClock().LocalMillis());
     TLogFile* file = Files.Find(key);
-    if (!file) file = Files.Add(NewFile(key, day));
+    if (!file) file = Files.Add(key, NewFile(key, day));
     file->Open();
     CheckSize(*file);
     if (file->Day != day) SwitchDay(*file, day);
@@ -466,7 +441,7 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
   }
 
   TMyQueue<TLogMessage> Queue;
-  TLogFiles Files;  // writer thread only
+  TOwnedByKey<TLogFile> Files;  // open files by key; writer thread only
   const std::string MainKey = Dir + Name;  // the file key of the lines without sub-name
   std::string SubKey;                      // writer thread only
   std::mutex WakeLock;

@@ -245,32 +245,6 @@ class TWriteLogThread {
   std::unique_ptr<TPassThread> FThread;  // last: ends before the fields it uses
 };
 
-// Per-file writers by key; owns them, the map only finds them.
-class TWriters {
- public:
-  TWriters() = default;
-  TWriters(const TWriters&) = delete;
-  TWriters& operator=(const TWriters&) = delete;
-  ~TWriters() { FIndex.Clear(); }
-
-  TWriteLogThread* Find(const std::string& key) const {
-    TStrOrderListNode* node = nullptr;
-    return FIndex.Find(key, node) ? static_cast<TWriteLogThread*>(node->Obj) : nullptr;
-  }
-  TWriteLogThread* Add(const std::string& key, std::unique_ptr<TWriteLogThread> writer) {
-    TWriteLogThread* result = writer.get();
-    FIndex.Insert(key, result);
-    FOwned.push_back(std::move(writer));
-    return result;
-  }
-  // Ends every writer after it has written what it holds.
-  void StopAll() { FOwned.clear(); }
-
- private:
-  TStrOrderList FIndex;
-  std::vector<std::unique_ptr<TWriteLogThread>> FOwned;
-};
-
 int32_t ReadLevel(const std::string& iniFile) {
   if (!FileExists(iniFile)) return 0;
   return TIniFile(iniFile).ReadInteger("common", "LogLevel", 0);
@@ -307,7 +281,7 @@ struct TkxWriteLogEx::TDispatcher : LogFiles::TSharedWriter {
   // Routes every queued line, then ends the writers after they have written theirs.
   ~TDispatcher() override {
     Thread.reset();
-    Writers.StopAll();
+    Writers.Clear();  // each writer ends after it has written what it holds
   }
 
   void Push(std::unique_ptr<TLogMessage> message) {
@@ -354,7 +328,7 @@ struct TkxWriteLogEx::TDispatcher : LogFiles::TSharedWriter {
   const std::string ProcessId;
   DWORD LastLevelRead;  // dispatcher thread only
   TMyQueue<TLogMessage> Queue;
-  TWriters Writers;  // dispatcher thread only, then the destructor
+  TOwnedByKey<TWriteLogThread> Writers;  // per-file writers by key; dispatcher thread only, then the destructor
   std::unique_ptr<TPassThread> Thread;
 };
 

@@ -7,7 +7,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
-#include "report_task/uValueDefine.h"
 
 namespace {
 

@@ -5,16 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct TTaskHostInfo;
-
-// The block that goes with WM_TASK_NOTIFY (wParam; lParam is 1). Allocated
-// zero-filled for one message and released after the host has handled it.
-struct TTaskHostMsg {
-  TTaskHostInfo* HostInfo;
-  int32_t Level;       // 5 information, 6 error
-  const char* Text;    // NUL-terminated, valid while the message is handled
-  char Reserved[512];  // not set by the task
-};
+#include "host_services/uHostProtocol.h"
 
 // Asks the main window of the application object: WM_HOST_GET_SHAREMEM_ID
 // gives the number of the shared memory block "OraConnectionStringShareMem"

@@ -44,13 +44,13 @@ int64_t ReadCount(const char* p, size_t n) {
 
 // --- Writer -----------------------------------------------------------------
 
-TPackSection::TPackSection(TPack* Pack) : Pack(Pack), Start(Pack->FLength) {}
+TPackSection::TPackSection(TPack* APack) : Pack(APack), Start(APack->FLength) {}
 
-void TPackSection::BeginSection(int32_t ColCount, int32_t RowCount) {
-  this->ColCount = ColCount;
-  this->RowCount = RowCount;
+void TPackSection::BeginSection(int32_t AColCount, int32_t ARowCount) {
+  ColCount = AColCount;
+  RowCount = ARowCount;
   FieldCount = ValueCount = 0;
-  const std::string header = Format("%5d", ColCount) + kSeparator + Format("%10d", RowCount) + kSeparator;
+  const std::string header = Format("%5d", AColCount) + kSeparator + Format("%10d", ARowCount) + kSeparator;
   Start = Pack->FLength;
   HeadSize = Size = Append(header);
   ++Pack->FSectionCount;

@@ -87,7 +87,7 @@ class TPackEx : public TPack {
 // while the reader lives and its bytes are unchanged.
 class TField {
  public:
-  explicit TField(const char* Text) : Text(Text) {}
+  explicit TField(const char* AText) : Text(AText) {}
 
   std::string AsString() const { return Text; }
   // 0 for text that is no decimal number ("." is the decimal point).
@@ -103,7 +103,7 @@ class TUnpack;
 // One parsed table with its row cursor.
 class TUnpackSection {
  public:
-  explicit TUnpackSection(TUnpack* Owner) : Owner(Owner) {}
+  explicit TUnpackSection(TUnpack* AOwner) : Owner(AOwner) {}
 
   void Clear();
   void First();

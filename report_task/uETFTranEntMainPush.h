@@ -6,6 +6,10 @@
 // guards both lists and every record in them; a reload holds it from the
 // emptying of the lists to the last row read, each push handler holds it for
 // one packet row, so a snapshot sees every row fully applied or not at all.
+// What may be shared: the lists and their records only under FLock (from
+// outside through TListLock); snapshots are copies the caller owns. The
+// book's connection, query and filters belong to the engine's thread (push
+// handlers only read the filters, which the engine sets before subscribing).
 #pragma once
 
 #include <array>
@@ -271,6 +275,17 @@ class TEntrustMainPush : public TComponent {
   // --- List operations ---
   void Lock() { FLock.Enter(); }
   void Unlock() { FLock.Leave(); }
+  // Holds Lock for a scope.
+  class TListLock {
+   public:
+    explicit TListLock(TEntrustMainPush& Book) : FBook(Book) { FBook.Lock(); }
+    ~TListLock() { FBook.Unlock(); }
+    TListLock(const TListLock&) = delete;
+    TListLock& operator=(const TListLock&) = delete;
+
+   private:
+    TEntrustMainPush& FBook;
+  };
   // Takes FLock; trims a full list first; keeps the record already held
   // for the serial number.
   void AddEntrust(std::unique_ptr<TEntrustRecord> Record);

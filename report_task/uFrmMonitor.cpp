@@ -1,15 +1,14 @@
 #include "report_task/uFrmMonitor.h"
 
+#include "host_services/uHostProtocol.h"
 #include "platform/rtl/SysUtils.h"
 #include "report_task/uRecordDeclare.h"
 
 namespace {
 
-// Carries a TMonitorCounts* from the loop thread to the window's thread.
-constexpr UINT WM_MONITOR_COUNTS = WM_USER + 1;
-
-TLabel* NewLabel(TFrmMonitor& form, TWinControl* parent, int left, int top, const char* caption) {
+TLabel* NewLabel(TFrmMonitor& form, TWinControl* parent, const char* name, int left, int top, const char* caption) {
   auto* label = new TLabel(&form);
+  label->SetName(name);
   label->SetParent(parent);
   label->SetLeft(left);
   label->SetTop(top);
@@ -39,28 +38,29 @@ TFrmMonitor::TFrmMonitor(TComponent* AOwner) : TForm(AOwner) {
   Font().SetName("MS Sans Serif");
   Font().SetHeight(-11);
   Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
   Panel1->SetParent(this);
   Panel1->SetAlign(TAlign::alTop);
   Panel1->SetHeight(133);
-  Label1 = NewLabel(*this, Panel1, 24, 32, "采样个数：");
-  lblSampleCount = NewLabel(*this, Panel1, 104, 32, "0");
-  Label5 = NewLabel(*this, Panel1, 189, 32, "无效挂单个数：");
-  lblUnuseCount = NewLabel(*this, Panel1, 285, 32, "0");
-  Label3 = NewLabel(*this, Panel1, 24, 75, "停牌个数：");
-  lblStopCount = NewLabel(*this, Panel1, 104, 75, "0");
-  Label4 = NewLabel(*this, Panel1, 189, 75, "有效挂单个数：");
-  lblEffectiveCount = NewLabel(*this, Panel1, 285, 75, "0");
+  Label1 = NewLabel(*this, Panel1, "Label1", 24, 32, "采样个数：");
+  lblSampleCount = NewLabel(*this, Panel1, "lblSampleCount", 104, 32, "0");
+  Label5 = NewLabel(*this, Panel1, "Label5", 189, 32, "无效挂单个数：");
+  lblUnuseCount = NewLabel(*this, Panel1, "lblUnuseCount", 285, 32, "0");
+  Label3 = NewLabel(*this, Panel1, "Label3", 24, 75, "停牌个数：");
+  lblStopCount = NewLabel(*this, Panel1, "lblStopCount", 104, 75, "0");
+  Label4 = NewLabel(*this, Panel1, "Label4", 189, 75, "有效挂单个数：");
+  lblEffectiveCount = NewLabel(*this, Panel1, "lblEffectiveCount", 285, 75, "0");
 }
 
 void TFrmMonitor::UpdateCounts(const TStringList& ReportList) {
   TMonitorCounts counts = CountReports(ReportList);
   // The captions belong to the window's thread; the send waits until it has
   // set them, so the counts live long enough.
-  SendMessage(Handle(), WM_MONITOR_COUNTS, reinterpret_cast<WPARAM>(&counts), 0);
+  SendMessage(Handle(), WM_TASK_MONITOR_COUNTS, reinterpret_cast<WPARAM>(&counts), 0);
 }
 
 void TFrmMonitor::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_MONITOR_COUNTS) {
+  if (Message.Msg == WM_TASK_MONITOR_COUNTS) {
     ShowCounts(*reinterpret_cast<const TMonitorCounts*>(Message.WParam));
     Message.Result = 0;
     return;
@@ -73,5 +73,4 @@ void TFrmMonitor::ShowCounts(const TMonitorCounts& counts) {
   lblStopCount->SetCaption(IntToStr(counts.Stop));
   lblUnuseCount->SetCaption(IntToStr(counts.Unuse));
   lblEffectiveCount->SetCaption(IntToStr(counts.Effective));
-  if (OnCountsShown) OnCountsShown(this);
 }

@@ -26,8 +26,6 @@ class TFrmMonitor : public TForm {
   // Called on the loop thread: counts the records at once and has the
   // captions set on the thread that owns the window, waiting until they are.
   void UpdateCounts(const TStringList& ReportList);
-  // Raised on the window's thread once the captions show new counts.
-  TNotifyEvent OnCountsShown;
 
   TPanel* Panel1;
   TLabel* Label1;

@@ -17,6 +17,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/win/Windows.h"
 #include "report_task/uETFTranEntMainPush.h"
+#include "host_services/uHostProtocol.h"
 #include "report_task/uValueDefine.h"
 
 class TADOConnection;

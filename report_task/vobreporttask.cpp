@@ -6,11 +6,11 @@
 #include "host_services/Tuxedo.h"
 #include "host_services/uConnectionString.h"
 #include "host_services/uHostFunctions.h"
+#include "host_services/uHostProtocol.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "report_task/uFrmMonitor.h"
 #include "report_task/uTaskMain.h"
-#include "report_task/uValueDefine.h"
 
 #define KX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -71,7 +71,7 @@ KX_EXPORT int32_t initvobreporttask(TTaskHostInfo* Info) {
     monitor->Handle();  // the monitor's window belongs to this thread
     auto* task = new TTaskMain(Application);
     Info->TaskWnd = task->Handle();
-    Info->MonitorForm = monitor;
+    Info->MonitorForm = static_cast<TForm*>(monitor);
     Info->TaskObject = task;
     task->SetHostWnd(Info->HostWnd);
     task->SetHostInfo(Info);

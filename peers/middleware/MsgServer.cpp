@@ -23,17 +23,6 @@ struct TSubscription {
   std::vector<std::pair<std::string, std::string>> Filter;
 };
 
-std::vector<std::string> SplitValues(const std::string& values) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = values.find('\x02', start);
-    parts.push_back(values.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
 bool Matches(const TSubscription& subscription, const TPushMessage& message) {
   if (subscription.Topic != message.Topic) return false;
   for (const auto& [name, values] : subscription.Filter) {
@@ -41,7 +30,7 @@ bool Matches(const TSubscription& subscription, const TPushMessage& message) {
     const auto field = message.Filter.find(name);
     if (field == message.Filter.end()) return false;
     bool any = false;
-    for (const std::string& value : SplitValues(values)) any = any || value == field->second;
+    for (const std::string& value : SplitText(values, '\x02')) any = any || value == field->second;
     if (!any) return false;
   }
   return true;

@@ -273,19 +273,10 @@ class TConnection : public TInterfacedObject<IConnectionInterface> {
   std::string FSecurityFailure;  // of the last kErrSecurity
 };
 
+// The entries of a ";"-separated list; a ";" at the end adds no entry.
 std::vector<std::string> SplitServers(const std::string& list) {
-  std::vector<std::string> servers;
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t end = list.find(';', start);
-    const std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) {
-      if (!entry.empty() || servers.empty()) servers.push_back(entry);
-      break;
-    }
-    servers.push_back(entry);
-    start = end + 1;
-  }
+  std::vector<std::string> servers = SplitText(list, ';');
+  if (servers.size() > 1 && servers.back().empty()) servers.pop_back();
   return servers;
 }
 

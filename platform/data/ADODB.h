@@ -1,6 +1,11 @@
 // ADO-style components: a connection named by its connection string, and the
 // query and stored-procedure datasets that run on it. Failures raise
 // Exception with the provider's message.
+//
+// Threads: none of these objects may be shared between threads. A connection
+// and the datasets on it are used by one thread at a time (they share its
+// session, see DbSession.h); a thread of its own needs a connection of its
+// own, as the engine, the settings dialog and the book each have.
 #pragma once
 
 #include <memory>

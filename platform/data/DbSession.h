@@ -1,6 +1,13 @@
 // One open database connection of a provider. Statements are written in the
 // host database's dialect (Oracle); the provider translates what it must.
 // Values are always bound, never pasted into a statement's text.
+//
+// Threads: a session and the cursors it opened are used by one thread at a
+// time and must not be shared without a lock of the user's: a call's result
+// (rows changed, the error text) is the connection's last, whoever ran it.
+// Sessions of the same file may run on different threads at once. The stored
+// procedures and the database clock of DatabaseServices.h may be used from
+// any thread.
 #pragma once
 
 #include <memory>

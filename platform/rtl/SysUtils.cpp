@@ -36,6 +36,19 @@ std::string TrimRight(const std::string& s) {
 
 std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
 
+std::vector<std::string> SplitText(const std::string& Text, char Separator) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < Text.size();) {
+    const size_t next = NextCharIndex(Text, i);
+    if (next == i + 1 && Text[i] == Separator)
+      parts.emplace_back();
+    else
+      parts.back().append(Text, i, next - i);
+    i = next;
+  }
+  return parts;
+}
+
 std::string UpperCase(const std::string& s) { return AnsiUpperCase(s); }
 std::string LowerCase(const std::string& s) { return AnsiLowerCase(s); }
 

@@ -42,6 +42,10 @@ class EAbort : public Exception {
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// The parts between the separator bytes, empty ones included: at least one
+// part, n + 1 for n separators. A separator never splits a double-byte
+// character (GBK lead byte and the byte after it).
+std::vector<std::string> SplitText(const std::string& Text, char Separator);
 // ASCII-only case mapping that leaves double-byte characters untouched.
 std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);

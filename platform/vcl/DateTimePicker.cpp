@@ -4,10 +4,6 @@
 #include <mutex>
 #include <utility>
 
-namespace {
-
-constexpr int kButtonWidth = 17;
-
 SYSTEMTIME ToSystemTime(TDateTime value) {
   int year, month, day, hour, minute, second, msec;
   DecodeDate(value, year, month, day);
@@ -23,6 +19,10 @@ SYSTEMTIME ToSystemTime(TDateTime value) {
   st.wMilliseconds = static_cast<WORD>(msec);
   return st;
 }
+
+namespace {
+
+constexpr int kButtonWidth = 17;
 
 TDateTime FromSystemTime(const SYSTEMTIME& st) {
   return EncodeDate(st.wYear, st.wMonth, st.wDay) + EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);

@@ -26,6 +26,8 @@ constexpr WPARAM GDTR_MIN = 1, GDTR_MAX = 2;
 // the dropped calendar, or null.
 constexpr UINT DTM_GETSYSTEMTIME = 0x1001, DTM_SETSYSTEMTIME = 0x1002, DTM_SETRANGE = 0x1004,
                DTM_SETFORMAT = 0x1005, DTM_GETMONTHCAL = 0x1008;
+// The SYSTEMTIME the picker's messages carry for a date and time.
+SYSTEMTIME ToSystemTime(TDateTime value);
 // Styles of the month calendar window.
 constexpr DWORD MCS_NOTODAYCIRCLE = 0x0008, MCS_NOTODAY = 0x0010;
 

@@ -52,6 +52,7 @@ struct TManualClock::Impl {
   uint64_t tick = 0;
   int sleepers = 0;
   bool closing = false;
+  std::vector<DWORD> asked;
 };
 
 TManualClock::TManualClock(int64_t localMillis) : FImpl(std::make_unique<Impl>()) {
@@ -78,6 +79,7 @@ uint64_t TManualClock::TickMillis() {
 
 void TManualClock::SleepMillis(DWORD ms) {
   std::unique_lock<std::mutex> lock(FImpl->m);
+  FImpl->asked.push_back(ms);
   const uint64_t wake = FImpl->tick + ms;
   if (FImpl->tick >= wake || FImpl->closing) return;
   ++FImpl->sleepers;
@@ -103,6 +105,11 @@ void TManualClock::SetLocalMillis(int64_t localMillis) {
 int TManualClock::Sleepers() const {
   std::lock_guard<std::mutex> lock(FImpl->m);
   return FImpl->sleepers;
+}
+
+std::vector<DWORD> TManualClock::Sleeps() const {
+  std::lock_guard<std::mutex> lock(FImpl->m);
+  return FImpl->asked;
 }
 
 void Sleep(DWORD ms) { ProcessClock().SleepMillis(ms); }

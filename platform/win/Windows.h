@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // --- Basic types ------------------------------------------------------------
 
@@ -112,13 +113,6 @@ constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
-
-// Messages between the trading host and its task libraries.
-constexpr UINT WM_TASK_NOTIFY = WM_USER + 100;
-constexpr UINT WM_TASK_STOP = WM_USER + 101;
-constexpr UINT WM_HOST_GET_CONNSTR = WM_USER + 206;
-constexpr UINT WM_TASK_CONFIG = WM_USER + 207;
-constexpr UINT WM_HOST_GET_SHAREMEM_ID = WM_USER + 307;
 
 struct MSG {
   HWND hwnd = nullptr;
@@ -406,6 +400,9 @@ class TManualClock : public TClock {
   void Advance(int64_t ms);
   void SetLocalMillis(int64_t localMillis);  // wall clock only; ticks keep going
   int Sleepers() const;  // threads blocked in SleepMillis
+  // The length of every sleep asked for, in the order asked, whether or not
+  // it blocked.
+  std::vector<DWORD> Sleeps() const;
 
  private:
   struct Impl;

@@ -13,7 +13,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "controls/KxButtons.h"
 #include "report_task/uFrmConfig.h"
-#include "report_task/uFrmMonitor.h"
 #include "report_task/uTaskMain.h"
 
 namespace e2e {
@@ -160,47 +159,32 @@ std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, in
     host.QuoteServer().SetQuotes(Quotes());
     PublishMessageServer(host);
     int cycles = 0;
+    std::vector<size_t> asked;  // sleeps asked for before each cycle ended
     host.OnCycle = [&] {
       ++cycles;
       clock.Advance(static_cast<int64_t>(CostSeconds) * 1000);
+      asked.push_back(clock.Sleeps().size());
       if (cycles >= Cycles) host.Stop();
     };
     if (host.Init() == 1) {
-      const int interval = static_cast<TTaskMain*>(host.Info().TaskObject)->Interval();
       host.StartRun();
-      int seen = 0;  // cycles whose following sleep, or its absence, is recorded
-      bool sleptSinceCycle = false;
-      while (host.Running()) {
+      // Every sleep is woken by moving the clock exactly its length once, so
+      // the loop's time moves only by the cycles' cost and its own sleeps.
+      size_t woken = 0;
+      for (int i = 0; i < 200000 && host.Running(); ++i) {
         host.PumpMessages();
-        if (cycles > seen) {
-          if (seen > 0 && !sleptSinceCycle) sleeps.push_back(-1);
-          seen = cycles;
-          sleptSinceCycle = false;
-        }
-        if (clock.Sleepers() > 0) {
-          const int64_t expected = static_cast<int64_t>(interval) * 1000 - (cycles > 0 ? CostSeconds * 1000 : 0);
-          bool stillAsleep = false;  // a sleep where none is due counts as wrong
-          if (expected > 0) {
-            clock.Advance(expected - 1);
-            stillAsleep = clock.Sleepers() > 0;
-            clock.Advance(1);
-          }
-          // A loop that sleeps longer than expected is woken in whole seconds.
-          bool woke = false;
-          for (int i = 0; i < 20000 && !woke; ++i) {
-            woke = clock.Sleepers() == 0;
-            if (!woke) std::this_thread::sleep_for(std::chrono::microseconds(100));
-          }
-          if (cycles > 0) sleeps.push_back(stillAsleep && woke ? expected : -2);
-          while (clock.Sleepers() > 0) {
-            clock.Advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
-          sleptSinceCycle = true;
-        }
+        const std::vector<DWORD> all = clock.Sleeps();
+        for (; woken < all.size(); ++woken) clock.Advance(all[woken]);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
+      if (host.Running()) host.Stop();
       host.WaitForRunEnd();
+      const std::vector<DWORD> all = clock.Sleeps();
+      for (size_t c = 1; c < asked.size(); ++c) {
+        const size_t from = asked[c - 1], to = asked[c];
+        if (to == from) sleeps.push_back(-1);
+        for (size_t s = from; s < to; ++s) sleeps.push_back(all[s]);
+      }
     }
   }
   SetProcessClock(nullptr);
@@ -241,9 +225,8 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
       }
       host.WaitForRunEnd();
       FApplicationRestored = Application == libraryApplication;
-      if (TFrmMonitor* m = host.Monitor())
-        FMonitorCaptions = {m->lblSampleCount->Caption(), m->lblStopCount->Caption(), m->lblUnuseCount->Caption(),
-                            m->lblEffectiveCount->Caption()};
+      const TMonitorCaptions m = host.MonitorCaptions();
+      FMonitorCaptions = {m.Sample, m.Stop, m.Unuse, m.Effective};
     }
     FNotices = host.Notices();
   }

@@ -48,10 +48,8 @@ class TTaskFixture {
   int RunStoppedBeforeStart(int StartTime);
   // Runs Cycles cycles that each last CostSeconds on the process clock (it
   // moves while the host handles the monitor update). For each cycle after
-  // the first: how long the loop slept before it, in milliseconds, or -1
-  // when it did not sleep. A sleep is measured exactly: the clock is moved
-  // to one millisecond before the expected end (the loop must still sleep),
-  // then on.
+  // the first: the length of every sleep asked for before it, in
+  // milliseconds, or -1 when none was.
   std::vector<int64_t> RunCostlyCycles(int StartTime, int Cycles, int CostSeconds);
 
   // The host sends WM_TASK_CONFIG after creating the task; the dialog is

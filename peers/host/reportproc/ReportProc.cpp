@@ -34,17 +34,6 @@ struct TReportLine {
   double TimeNetRate = 0;
 };
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
 bool ParseInt(const std::string& text, int32_t& value) {
   int parsed = 0;
   if (!TryStrToInt(text, parsed)) return false;
@@ -53,7 +42,7 @@ bool ParseInt(const std::string& text, int32_t& value) {
 }
 
 bool ParseLine(const std::string& text, TReportLine& line) {
-  const std::vector<std::string> f = Split(text, '|');
+  const std::vector<std::string> f = SplitText(text, '|');
   if (f.size() != kFieldsPerLine) return false;
   line.InterCode = f[13];
   line.QuoteNow = f[14];
@@ -72,7 +61,7 @@ bool ParseLine(const std::string& text, TReportLine& line) {
 // well-formed lines each ended by ";".
 bool ParseBatch(const std::string& batch, int count, std::vector<TReportLine>& lines) {
   if (count <= 0 || batch.empty() || batch.back() != ';') return false;
-  std::vector<std::string> texts = Split(batch.substr(0, batch.size() - 1), ';');
+  std::vector<std::string> texts = SplitText(batch.substr(0, batch.size() - 1), ';');
   if (static_cast<int>(texts.size()) != count) return false;
   lines.resize(texts.size());
   for (size_t i = 0; i < texts.size(); ++i)

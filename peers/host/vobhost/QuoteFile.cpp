@@ -9,11 +9,8 @@
 namespace {
 
 std::vector<std::string> SplitCsvLine(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(Trim(cell));
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  std::vector<std::string> cells = SplitText(line, ',');
+  for (std::string& cell : cells) cell = Trim(cell);
   return cells;
 }
 

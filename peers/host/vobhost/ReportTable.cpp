@@ -1,11 +1,10 @@
 #include "peers/host/vobhost/ReportTable.h"
 
+#include "peers/host/vobhost/TaskHost.h"
 #include "platform/data/DatabaseServices.h"
 #include "platform/data/DbSession.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/StdCtrls.h"
-#include "report_task/uFrmMonitor.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ int DatabaseHhmmss() { return StrToInt(FormatDateTime("hhnnss", DatabaseNow()));
 
 int HhmmssSeconds(int Hhmmss) { return Hhmmss / 10000 * 3600 + Hhmmss / 100 % 100 * 60 + Hhmmss % 100; }
 
-std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, TFrmMonitor& Monitor) {
+std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, const TMonitorCaptions& Monitor) {
   const TDbRows rows = Session.Query(
       "select s.vc_report_code, r.c_quote_now, r.en_best_buy_price, r.en_best_sale_price, r.l_unentrust_time,"
       " r.l_total_quoted_time, r.l_entrust_amount, r.l_busin_amount, s.vc_stock_name"
@@ -76,9 +75,8 @@ std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, TFrmMonit
       " order by s.vc_report_code",
       {});
   std::string out = "\n周期 " + IntToStr(Cycle) + "  数据库时间 " + ClockText(Now) + "  采样个数 " +
-                    Monitor.lblSampleCount->Caption() + "  停牌个数 " + Monitor.lblStopCount->Caption() +
-                    "  无效挂单个数 " + Monitor.lblUnuseCount->Caption() + "  有效挂单个数 " +
-                    Monitor.lblEffectiveCount->Caption() + "\n";
+                    Monitor.Sample + "  停牌个数 " + Monitor.Stop + "  无效挂单个数 " + Monitor.Unuse +
+                    "  有效挂单个数 " + Monitor.Effective + "\n";
   out += "证券代码  报价  买价      卖价      价差    未报价秒  已报价秒  委托量  成交量  名称\n";
   for (const auto& row : rows.Rows) {
     const double bid = row[2].AsFloat(), ask = row[3].AsFloat();

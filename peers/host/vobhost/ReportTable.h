@@ -5,7 +5,7 @@
 #include <string>
 
 class TDbSession;
-class TFrmMonitor;
+struct TMonitorCaptions;
 
 // Raises Exception naming the first table or column the task needs that the
 // database lacks. Reads only.
@@ -17,4 +17,4 @@ int HhmmssSeconds(int Hhmmss);
 
 // The day's report rows, one line per security (GBK text), headed by the
 // cycle, the time and the monitor's four counts.
-std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, TFrmMonitor& Monitor);
+std::string FormatReportTable(TDbSession& Session, int Cycle, int Now, const TMonitorCaptions& Monitor);

@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
-#include "host_services/uConnectionString.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
-#include "report_task/uFrmMonitor.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ std::string RandomPassword(const std::string& prefix) {
 int NextSharedMemoryNumber() {
   static std::atomic<int> counter{0};
   return static_cast<int>(GetCurrentProcessId() % 100000) * 100 + (counter++ % 100) + 1;
+}
+
+// The host watching each monitor window: a window procedure has no other
+// way to its host.
+std::mutex WatchersLock;
+std::map<HWND, TTaskHost*> Watchers;
+
+TTaskHost* WatcherOf(HWND window) {
+  std::lock_guard<std::mutex> hold(WatchersLock);
+  auto it = Watchers.find(window);
+  return it == Watchers.end() ? nullptr : it->second;
+}
+
+std::string CaptionOf(const TForm& form, const char* name) {
+  const auto* control = dynamic_cast<const TControl*>(form.FindComponent(name));
+  return control ? control->Caption() : std::string();
 }
 
 }  // namespace
@@ -100,6 +117,7 @@ TTaskHost::~TTaskHost() {
     if (FRunning) Stop();
     WaitForRunEnd();
   }
+  UnwatchMonitor();
   // The task's objects belong to the application object and go with it,
   // while the task library is still loaded.
   if (Application == FApplication.get()) Application = FPreviousApplication;
@@ -132,14 +150,46 @@ int TTaskHost::Init() {
   FRun = reinterpret_cast<int32_t (*)(void*, int32_t)>(GetProcAddress(FLibrary, "runvobreporttask"));
   if (!FInit || !FRun) throw Exception("the task library lacks its entry points");
   const int result = FInit(&FInfo);
-  if (TFrmMonitor* monitor = Monitor())
-    monitor->OnCountsShown = [this](TObject*) {
-      if (OnCycle) OnCycle();
-    };
+  if (result == 1) WatchMonitor();
   return result;
 }
 
-TFrmMonitor* TTaskHost::Monitor() const { return static_cast<TFrmMonitor*>(FInfo.MonitorForm); }
+void TTaskHost::WatchMonitor() {
+  auto* monitor = static_cast<TForm*>(FInfo.MonitorForm);
+  if (!monitor) return;
+  FMonitorWnd = monitor->Handle();
+  {
+    std::lock_guard<std::mutex> hold(WatchersLock);
+    Watchers[FMonitorWnd] = this;
+  }
+  FMonitorProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(FMonitorWnd, GWLP_WNDPROC, reinterpret_cast<intptr_t>(&TTaskHost::MonitorProc)));
+}
+
+void TTaskHost::UnwatchMonitor() {
+  if (!FMonitorWnd) return;
+  if (IsWindow(FMonitorWnd)) SetWindowLongPtr(FMonitorWnd, GWLP_WNDPROC, reinterpret_cast<intptr_t>(FMonitorProc));
+  std::lock_guard<std::mutex> hold(WatchersLock);
+  Watchers.erase(FMonitorWnd);
+  FMonitorWnd = nullptr;
+}
+
+LRESULT TTaskHost::MonitorProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TTaskHost* host = WatcherOf(Window);
+  if (!host) return DefWindowProc(Window, Msg, WParam, LParam);
+  const WNDPROC original = host->FMonitorProc;
+  if (Msg == WM_NCDESTROY) host->UnwatchMonitor();
+  const LRESULT result = CallWindowProc(original, Window, Msg, WParam, LParam);
+  if (Msg == WM_TASK_MONITOR_COUNTS && host->OnCycle) host->OnCycle();
+  return result;
+}
+
+TMonitorCaptions TTaskHost::MonitorCaptions() const {
+  const auto* monitor = static_cast<const TForm*>(FInfo.MonitorForm);
+  if (!monitor) return {};
+  return {CaptionOf(*monitor, "lblSampleCount"), CaptionOf(*monitor, "lblStopCount"),
+          CaptionOf(*monitor, "lblUnuseCount"), CaptionOf(*monitor, "lblEffectiveCount")};
+}
 
 void TTaskHost::StartRun() {
   if (!FInfo.TaskObject) throw Exception("the task was not created");

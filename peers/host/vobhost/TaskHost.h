@@ -14,18 +14,22 @@
 #include <thread>
 #include <vector>
 
+#include "host_services/uHostProtocol.h"
 #include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "platform/win/Windows.h"
-#include "report_task/uValueDefine.h"
 
 class TApplication;
 class THostForm;
-class TFrmMonitor;
 
 struct THostNotice {
   int Level = 0;
   std::string Text;
+};
+
+// The captions of the monitor window's four count labels.
+struct TMonitorCaptions {
+  std::string Sample, Stop, Unuse, Effective;
 };
 
 class TTaskHost {
@@ -60,16 +64,21 @@ class TTaskHost {
   void PumpMessages();
 
   TTaskHostInfo& Info() { return FInfo; }
-  TFrmMonitor* Monitor() const;
+  // Read from the monitor window's labels; empty before Init.
+  TMonitorCaptions MonitorCaptions() const;
   const std::vector<THostNotice>& Notices() const { return FNotices; }
 
   // Called on this thread for every WM_TASK_NOTIFY, and after every cycle
-  // once the monitor shows its new counts.
+  // once the monitor shows its new counts (WM_TASK_MONITOR_COUNTS).
   std::function<void(const THostNotice&)> OnNotice;
   std::function<void()> OnCycle;
 
  private:
   void Notice(int Level, const std::string& Text);
+  // Watches the monitor window's messages through its window procedure.
+  void WatchMonitor();
+  void UnwatchMonitor();
+  static LRESULT MonitorProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
   void PublishConnectionString(const std::string& ConnectionString);
 
   std::unique_ptr<tuxdomain::TDomainServer> FQuoteServer;
@@ -82,6 +91,8 @@ class TTaskHost {
   int32_t (*FInit)(TTaskHostInfo*) = nullptr;
   int32_t (*FRun)(void*, int32_t) = nullptr;
   TTaskHostInfo FInfo;
+  HWND FMonitorWnd = nullptr;
+  WNDPROC FMonitorProc = nullptr;
   std::vector<THostNotice> FNotices;
   std::thread FRunThread;
   std::atomic<bool> FRunning{false};

@@ -36,7 +36,6 @@
 #include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
-#include "report_task/uFrmMonitor.h"
 
 namespace {
 
@@ -269,7 +268,7 @@ int main(int argc, char** argv) {
     host.OnCycle = [&] {
       ++cycles;
       const int now = DatabaseHhmmss();
-      std::cout << terminal(FormatReportTable(*session, cycles, now, *host.Monitor()));
+      std::cout << terminal(FormatReportTable(*session, cycles, now, host.MonitorCaptions()));
       if (cycles >= options.Cycles) {
         stopped = true;
         host.Stop();

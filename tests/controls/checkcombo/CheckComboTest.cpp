@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommaKey,
                                            CommaCase{"AfterComma", true, "01,", "01,"},
                                            CommaCase{"SingleMode", false, "A", "A"},
                                            CommaCase{"AfterCode", true, "01", "01,"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CheckComboForm, FullWidthCommaLeadByteIsTakenAsComma) {
   Load({"01|甲", "05|乙"});
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteKeys,
                                            DeleteCase{"BackAtStart", "ab", 0, "Back", "ab", 0},
                                            DeleteCase{"DeleteChinese", "甲a", 0, "Delete", "a", 0},
                                            DeleteCase{"DeleteAscii", "a甲", 0, "Delete", "甲", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CheckComboForm, ReadOnlyRefusesKeysAndGreysTheControl) {
   Load({"A|甲", "B|乙"});

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "host_services/uConnectionString.h"
+#include "host_services/uHostProtocol.h"
 #include "platform/rtl/SysUtils.h"
-#include "report_task/uValueDefine.h"
 #include "tests/host_services/hostdata/HostWindowFixture.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -12,6 +15,22 @@ TEST(Text, TrimRemovesControlCharacters) {
 TEST(Text, QuotedStrDoublesQuotes) {
   EXPECT_EQ(QuotedStr("it's"), "'it''s'");
   EXPECT_EQ(QuotedStr(""), "''");
+}
+
+TEST(Text, SplitTextKeepsEmptyPartsAndDoubleByteCharacters) {
+  const struct {
+    const char* text;
+    char separator;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"", '|', {""}},
+      {"a", '|', {"a"}},
+      {"a||b|", '|', {"a", "", "b", ""}},
+      {"\x81|x|y", '|', {"\x81|x", "y"}},  // "|" is the trail byte of the first character
+      {"x\x02y", '\x02', {"x", "y"}},
+      {"x\x81", ';', {"x\x81"}},  // a lead byte at the end stands alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitText(c.text, c.separator), c.parts) << c.text;
 }
 
 TEST(Gbk, CaseMappingSkipsTrailBytes) {

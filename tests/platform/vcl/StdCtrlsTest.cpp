@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"CaretInsideCharacterSnapsToItsStart", 0, "采样", 3, 0, "x", "采x样", 3},
                       TypingCase{"MaxLengthRefusesWhatDoesNotFit", 4, "abc", 3, 0, "采d", "abcd", 4},
                       TypingCase{"ControlCharactersTypeNothing", 0, "ab", 2, 0, "\t\r\x1b", "ab", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StdForm, EditKeysClipboardReadOnlyAndChangeEvents) {
   auto* edit = Add<TEdit>(RECT{10, 10, 130, 31});

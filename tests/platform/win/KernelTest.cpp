@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/win/Windows.h"
 
@@ -218,6 +219,8 @@ TEST_F(ManualClockTest, SleepReturnsOnlyOnceTimeIsAdvancedPastIt) {
   FClock.Advance(1);
   sleeper.join();
   EXPECT_TRUE(woke.load());
+  Sleep(0);  // asked for, though it never blocks
+  EXPECT_EQ(FClock.Sleeps(), (std::vector<DWORD>{100, 0}));
 }
 
 TEST_F(ManualClockTest, TimerPostsAtMostOnePendingWmTimerPerPeriod) {

@@ -17,6 +17,8 @@ constexpr int kPushThreads = 4;
 constexpr int kPacketsPerThread = 30;
 constexpr int kRowsPerPacket = 4;
 constexpr double kPrice = 10.5;
+// Far more snapshots than the pushes take; a bound should they never end.
+constexpr int kMaxCycles = 100000;
 
 // A deal row of order: 10 shares at the price; the order moves to status 6.
 TRow DealRow(int serial, int order) {
@@ -57,15 +59,13 @@ TEST_F(BookConcurrency, SnapshotsSeeWholeRowsWhileReloadsAndPushesRun) {
       --running;
     });
 
-  int snapshots = 0;
   std::vector<TEntrustCopy> orderCopies;
   std::vector<TDealCopy> dealCopies;
-  for (int cycle = 0; running > 0 || cycle < 3; ++cycle) {
+  for (int cycle = 0; (running > 0 || cycle < 3) && cycle < kMaxCycles; ++cycle) {
     if (cycle % 4 == 0) book->RefreshEntAndDeal();
     TSnapshot orders, deals;
     book->GetEntrustList(&orders.List);
     book->GetDealList(&deals.List);
-    ++snapshots;
     for (int i = 0; i < orders.List.Count(); ++i) {
       const auto& order = *static_cast<TEntrustRecord*>(orders.List.Objects(i));
       ASSERT_EQ(order.deal_amount * kPrice, order.deal_balance) << order.entrust_serial_no;
@@ -91,9 +91,26 @@ TEST_F(BookConcurrency, SnapshotsSeeWholeRowsWhileReloadsAndPushesRun) {
     }
     for (const TDealCopy& deal : dealCopies) ASSERT_EQ(93500, deal.deal_time);
   }
-  for (auto& pusher : pushers) pusher.join();
-  EXPECT_GT(snapshots, 0);
+  const bool finished = running == 0;
+  for (auto& pusher : pushers) finished ? pusher.join() : pusher.detach();
+  if (!finished) {
+    (void)book.release();  // the pushers still use it
+    FAIL() << "the pushes did not end";
+  }
   EXPECT_EQ(0, book->PushesInProgress());
+
+  // A reload after the pushes gives the database's rows and nothing else.
+  book->RefreshEntAndDeal();
+  TSnapshot orders, deals;
+  book->GetEntrustList(&orders.List);
+  book->GetDealList(&deals.List);
+  ASSERT_EQ(kOrders, orders.List.Count());
+  for (int i = 0; i < orders.List.Count(); ++i) {
+    const auto& order = *static_cast<TEntrustRecord*>(orders.List.Objects(i));
+    EXPECT_EQ("2", order.EntrustStatus) << order.entrust_serial_no;
+    EXPECT_EQ(0, order.deal_amount) << order.entrust_serial_no;
+  }
+  EXPECT_EQ(0, deals.List.Count());
 }
 
 }  // namespace

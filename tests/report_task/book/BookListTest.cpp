@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/report_task/book/BookFixture.h"
@@ -47,6 +48,21 @@ TEST_F(BookLists, FirstRecordOfASerialNumberWins) {
   book->AddDeal(std::move(again));
   EXPECT_EQ(1, book->DealCount());
   EXPECT_EQ(0, book->FindDeal(3)->deal_amount);
+}
+
+TEST_F(BookLists, TheListLockLetsItsHolderAddWhileOtherThreadsWait) {
+  auto book = NewBook();
+  std::vector<int32_t> seen;
+  std::thread reader;
+  {
+    TEntrustMainPush::TListLock lock(*book);
+    book->AddEntrust(Order(1));  // the lock is re-entrant
+    reader = std::thread([&] { seen = EntrustKeys(*book); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader waits meanwhile
+    book->AddEntrust(Order(2));
+  }
+  reader.join();
+  EXPECT_EQ((std::vector<int32_t>{1, 2}), seen);
 }
 
 TEST_F(BookLists, AFullListLosesItsOldestTenthBeforeTheAdd) {

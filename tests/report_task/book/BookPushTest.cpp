@@ -81,6 +81,13 @@ bool Has(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+// Waits up to 10 s for the condition.
+template <typename TCondition>
+bool WaitFor(TCondition condition) {
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
 TEST_F(BookPush, PlacedOrdersJoinTheBookOnceAndOnlyWhenTheyPassTheFilter) {
   auto book = LoadedBook();
   book->OnSub(Packet(EntrustColumns(), {OrderRow(201, {{"entrust_price", "10.2"}}), OrderRow(202, {{"combi_id", "1003"}}),
@@ -271,19 +278,35 @@ TEST_F(BookPush, PushesBeforeTheFirstLoadWaitForIt) {
                        {{{"entrust_serial_no", "102"}, {"entrust_status", "4"}, {"confirm_time", "1"}}}),
                 kConfirm);
   });
-  while (book->PushesInProgress() == 0) std::this_thread::yield();
+  const bool waiting = WaitFor([&] { return book->PushesInProgress() > 0; });
   book->InitEntAndDealBySQL();
   push.join();
+  ASSERT_TRUE(waiting);
   EXPECT_EQ("4", Status(*book, 102));
 }
 
 TEST_F(BookPush, DestroyingTheBookReleasesWaitingPushes) {
   auto book = NewBook();
-  std::thread push([&] { book->OnSub(Packet({"entrust_serial_no"}, {{{"entrust_serial_no", "1"}}}), kConfirm); });
-  while (book->PushesInProgress() == 0) std::this_thread::yield();
+  std::atomic<bool> returned{false};
+  std::thread push([&] {
+    book->OnSub(Packet({"entrust_serial_no"}, {{{"entrust_serial_no", "1"}}}), kConfirm);
+    returned = true;
+  });
+  const bool waiting = WaitFor([&] { return book->PushesInProgress() > 0; });
   book.reset();
-  push.join();
-  SUCCEED();
+  const bool released = WaitFor([&] { return returned.load(); });
+  if (released)
+    push.join();
+  else
+    push.detach();  // the failure below is the finding
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(released);
+  // The released push was dropped: it never reached the handlers.
+  const auto log = FHost.BookLog();
+  EXPECT_TRUE(Has(log, "[TEntrustMainPush.Destroy]释放资源！"));
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("[TEntrustMainPush.OnSub]", 0) == 0;
+  }));
 }
 
 }  // namespace

@@ -56,6 +56,25 @@ TEST(ContinuousTrading, UnquotedTimeGrowsAndGraceEndsAfterSixtySeconds) {
   EXPECT_EQ(record.l_unentrust_time, 0);
 }
 
+TEST(ContinuousTrading, GraceHoldsThroughSixtyUnquotedSecondsAtOneSecondInterval) {
+  const struct {
+    int before;    // unquoted seconds before the cycle
+    int unquoted;  // after it
+    int quoted;    // the cycle's quoted seconds: the grace of the deals
+  } rows[] = {
+      {59, 60, 1},
+      {60, 61, 0},
+  };
+  for (const auto& row : rows) {
+    TAddReportRecord record;
+    record.l_unentrust_time = row.before;
+    TTaskMain::UpdateRecordForPhase(record, kPhaseContinuous, false, 1, false, Best(0.03, 0.3), true,
+                                    Best(0.02, 0.2));
+    EXPECT_EQ(record.l_unentrust_time, row.unquoted) << row.before;
+    EXPECT_EQ(record.l_quoted_time, row.quoted) << row.before;
+  }
+}
+
 TEST(ContinuousTrading, MissWithoutQualifyingDealsCountsNothing) {
   TAddReportRecord record;
   Cycle(record, kPhaseContinuous, false, false);
