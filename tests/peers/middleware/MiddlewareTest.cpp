@@ -22,6 +22,7 @@
 #include "peers/middleware/F2Packet.h"
 #include "peers/middleware/McWire.h"
 #include "peers/middleware/MsgServer.h"
+#include "tests/peers/middleware/ConnectionEvents.h"
 
 namespace {
 
@@ -60,22 +61,10 @@ class TRecorder : public TInterfacedObject<ISubscribeCallback> {
   std::vector<TPush> FPushes;
 };
 
-class TConnectionEvents : public TInterfacedObject<IConnectionCallback> {
+class TConnectionEvents : public TIgnoredConnectionEvents {
  public:
-  void OnConnect(IConnectionInterface*) override {}
-  void OnSafeConnect(IConnectionInterface*) override {}
   void OnConnectionReady(IConnectionInterface*) override { Note(FReady); }
   void OnAbnormalClose(IConnectionInterface*) override { Note(FClosed); }
-  void OnSent(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedAck(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnBusinessMessage(IConnectionInterface*, int32_t, const void*, int32_t) override {}
-  void OnReceivedBiz(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizEx(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizMsg(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedReply(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedNotice(IConnectionInterface*, int32_t, int32_t) override {}
-  void OnClosed(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnQueueFull(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
 
   bool WaitReady() { return Wait(FReady); }
   bool WaitClosed() { return Wait(FClosed); }

@@ -21,6 +21,7 @@
 #include "peers/middleware/MsgServer.h"
 #include "peers/tls/CertMaker.h"
 #include "peers/tuxedo/TuxWire.h"
+#include "tests/peers/middleware/ConnectionEvents.h"
 #include "tests/peers/tls/TlsTestServer.h"
 
 namespace {
@@ -89,23 +90,7 @@ class TPushes : public TInterfacedObject<ISubscribeCallback> {
   std::string FBody;
 };
 
-class TNoEvents : public TInterfacedObject<IConnectionCallback> {
- public:
-  void OnConnect(IConnectionInterface*) override {}
-  void OnSafeConnect(IConnectionInterface*) override {}
-  void OnConnectionReady(IConnectionInterface*) override {}
-  void OnAbnormalClose(IConnectionInterface*) override {}
-  void OnSent(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedAck(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnBusinessMessage(IConnectionInterface*, int32_t, const void*, int32_t) override {}
-  void OnReceivedBiz(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizEx(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizMsg(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedReply(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedNotice(IConnectionInterface*, int32_t, int32_t) override {}
-  void OnClosed(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnQueueFull(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
-};
+using TNoEvents = TIgnoredConnectionEvents;
 
 // A listening socket nobody accepts on: shows whether a client connected.
 class TListener {
