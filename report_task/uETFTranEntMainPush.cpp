@@ -52,19 +52,29 @@ double Float(const Packetx::TUnPackEx& reader, const char* column) {
   return reader.FieldByName(column).AsFloat();
 }
 
-// Dest gets a copy of every record that skip does not refuse, keyed by its
-// serial number, in ascending order of the number (the order of
-// CompareSerialNo; the copies are sorted before they go into Dest, which
-// spares the sort the key texts).
+// The records that skip does not refuse, in ascending order of their serial
+// number (the order of CompareSerialNo; sorting the records spares the sort
+// the key texts). Numbers are unique within a list, so the order is fully
+// decided by them; the sort moves each number with its record and reads no
+// record.
 template <typename TRecord>
-void FillSnapshot(const TSerialList<TRecord>& list, TStringList* dest, int32_t TRecord::*key,
-                  bool (*skip)(const TRecord&)) {
-  std::vector<const TRecord*> records;
-  records.reserve(static_cast<size_t>(list.Count()));
+std::vector<const TRecord*> SortedRecords(const TSerialList<TRecord>& list, int32_t TRecord::*key,
+                                          bool (*skip)(const TRecord&)) {
+  std::vector<std::pair<int32_t, const TRecord*>> keyed;
+  keyed.reserve(static_cast<size_t>(list.Count()));
   list.ForEach([&](const TRecord& record) {
-    if (!skip || !skip(record)) records.push_back(&record);
+    if (!skip || !skip(record)) keyed.emplace_back(record.*key, &record);
   });
-  std::stable_sort(records.begin(), records.end(), [&](const TRecord* a, const TRecord* b) { return a->*key < b->*key; });
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TRecord*> records;
+  records.reserve(keyed.size());
+  for (const auto& entry : keyed) records.push_back(entry.second);
+  return records;
+}
+
+// Dest gets a copy of each record, keyed by its serial number.
+template <typename TRecord>
+void FillSnapshot(const std::vector<const TRecord*>& records, TStringList* dest, int32_t TRecord::*key) {
   dest->Clear();
   dest->SetSorted(false);
   for (const TRecord* record : records) {
@@ -72,6 +82,18 @@ void FillSnapshot(const TSerialList<TRecord>& list, TStringList* dest, int32_t T
     dest->AddObject(IntToStr(record->*key), copy.get());
     copy.release();
   }
+}
+
+// What a snapshot holds: the orders of the price types the report reads, and
+// every deal.
+std::vector<const TEntrustRecord*> SortedOrders(const TSerialList<TEntrustRecord>& list) {
+  return SortedRecords<TEntrustRecord>(list, &TEntrustRecord::entrust_serial_no, [](const TEntrustRecord& r) {
+    return IsSkippedPriceType(r.entrust_price_type);
+  });
+}
+
+std::vector<const TDealRecord*> SortedDeals(const TSerialList<TDealRecord>& list) {
+  return SortedRecords<TDealRecord>(list, &TDealRecord::realdeal_serial_no, nullptr);
 }
 
 }  // namespace
@@ -199,13 +221,27 @@ void TEntrustMainPush::SetMaxCount(int32_t EntrustMax, int32_t DealMax) {
 
 void TEntrustMainPush::GetEntrustList(TStringList* Dest) {
   std::lock_guard<TCriticalSection> lock(FLock);
-  FillSnapshot<TEntrustRecord>(FEntrustList, Dest, &TEntrustRecord::entrust_serial_no,
-                               [](const TEntrustRecord& r) { return IsSkippedPriceType(r.entrust_price_type); });
+  FillSnapshot<TEntrustRecord>(SortedOrders(FEntrustList), Dest, &TEntrustRecord::entrust_serial_no);
 }
 
 void TEntrustMainPush::GetDealList(TStringList* Dest) {
   std::lock_guard<TCriticalSection> lock(FLock);
-  FillSnapshot<TDealRecord>(FDealList, Dest, &TDealRecord::realdeal_serial_no, nullptr);
+  FillSnapshot<TDealRecord>(SortedDeals(FDealList), Dest, &TDealRecord::realdeal_serial_no);
+}
+
+void TEntrustMainPush::GetEntrustCopies(std::vector<TEntrustCopy>& Dest) {
+  std::lock_guard<TCriticalSection> lock(FLock);
+  Dest.clear();
+  for (const TEntrustRecord* r : SortedOrders(FEntrustList))
+    Dest.push_back({r->entrust_serial_no, r->entrust_direction, r->entrust_price, r->entrust_amount, r->report_code,
+                    r->market_no, r->EntrustStatus, r->cancel_amount, r->deal_amount});
+}
+
+void TEntrustMainPush::GetDealCopies(std::vector<TDealCopy>& Dest) {
+  std::lock_guard<TCriticalSection> lock(FLock);
+  Dest.clear();
+  for (const TDealRecord* r : SortedDeals(FDealList))
+    Dest.push_back({r->realdeal_serial_no, r->entrust_serial_no, r->entrust_direction, r->deal_time, r->deal_amount});
 }
 
 int TEntrustMainPush::CompareSerialNo(TStringList* List, int Index1, int Index2) {

@@ -112,6 +112,28 @@ struct TDealRecord : public TObject, public TDealFields {
   TDealRecord(const TDealRecord& other) : TObject(), TDealFields(other) {}
 };
 
+// What a sampling cycle reads of an order and of a deal: the compact copies
+// of the engine's snapshot.
+struct TEntrustCopy {
+  int32_t entrust_serial_no = 0;
+  std::string entrust_direction;
+  double entrust_price = 0;
+  double entrust_amount = 0;
+  std::string report_code;
+  std::string market_no;
+  std::string EntrustStatus;
+  double cancel_amount = 0;
+  double deal_amount = 0;
+};
+
+struct TDealCopy {
+  int32_t realdeal_serial_no = 0;
+  int32_t entrust_serial_no = 0;
+  std::string entrust_direction;
+  int32_t deal_time = 0;
+  double deal_amount = 0;
+};
+
 // market_no: one market code or codes joined by ",".
 struct MsgFilterRecord {
   std::string market_no;
@@ -181,6 +203,11 @@ class TEntrustMainPush : public TComponent {
   // by number; orders of the price types the report ignores are left out.
   void GetEntrustList(TStringList* Dest);
   void GetDealList(TStringList* Dest);
+  // The same snapshots in compact form, taken under FLock; Dest is emptied
+  // first and keeps its capacity, so a cycle's snapshot allocates nothing
+  // for records whose texts are short.
+  void GetEntrustCopies(std::vector<TEntrustCopy>& Dest);
+  void GetDealCopies(std::vector<TDealCopy>& Dest);
   void RefreshEntAndDeal() { InitEntAndDealBySQL(); }
   // Sort order of the snapshots: the keys as integers.
   static int CompareSerialNo(TStringList* List, int Index1, int Index2);

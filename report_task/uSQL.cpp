@@ -77,18 +77,26 @@ std::string GetMarketTimeSQL() {
 
 std::string GetInitDateSQL() { return "select a.l_init_date from tsysteminfo a "; }
 
+// Each table's day totals are summed first and only then joined with the
+// account table, so the join meets one row per security instead of every
+// order and deal of the day. Summing the joined totals again keeps the
+// result of the join on the raw rows, an account row counting once per match.
 std::string GetEntrustTotalSQL() {
   return JoinSqlLines({
       "select a.vc_inter_code, nvl(a.l_ent_amount,0) l_ent_amount, nvl(b.l_deal_amount,0) l_deal_amount",
       "  from (select ta.vc_inter_code,",
-      "               sum(ta.l_entrust_amount) l_ent_amount",
-      "          from tentrusts ta, tcl_pelqvobaccount tb",
-      "         where ta.c_entrust_status in ('4', '6', '7', '9')",
-      "           and ta.vc_inter_code = tb.vc_inter_code",
+      "               sum(ta.l_ent_amount) l_ent_amount",
+      "          from (select vc_inter_code, sum(l_entrust_amount) l_ent_amount",
+      "                  from tentrusts",
+      "                 where c_entrust_status in ('4', '6', '7', '9')",
+      "                 group by vc_inter_code) ta, tcl_pelqvobaccount tb",
+      "         where ta.vc_inter_code = tb.vc_inter_code",
       "         group by ta.vc_inter_code) a,",
       "       (select ta.vc_inter_code,",
       "               sum(ta.l_deal_amount) l_deal_amount",
-      "          from trealdeal ta, tcl_pelqvobaccount tb",
+      "          from (select vc_inter_code, sum(l_deal_amount) l_deal_amount",
+      "                  from trealdeal",
+      "                 group by vc_inter_code) ta, tcl_pelqvobaccount tb",
       "         where ta.vc_inter_code = tb.vc_inter_code",
       "         group by ta.vc_inter_code) b",
       " where a.vc_inter_code = b.vc_inter_code(+)",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "host_services/TuxedoService.h"
@@ -93,9 +94,7 @@ void TTaskMain::InitTask() {
   FCombiList = NewCaseSensitiveList();
   FBaseInfoList = NewCaseSensitiveList();
   FReportList = NewCaseSensitiveList();
-  FEntrustInfoList = std::make_unique<TStringList>();
   FAnalysisList = NewCaseSensitiveList();
-  FRealDealInfoList = std::make_unique<TStringList>();
   for (auto& list : FEntrustFilterLists) list = std::make_unique<TStringList>();
   for (auto& list : FDealFilterLists) list = std::make_unique<TStringList>();
   BindFilterLists();
@@ -143,9 +142,7 @@ TTaskMain::~TTaskMain() {
   ClearBaseInfoList();
   FBaseInfoList.reset();
   ClearEntrustInfoList();
-  FEntrustInfoList.reset();
   ClearRealDealInfoList();
-  FRealDealInfoList.reset();
   ClearAnalysisList();
   FAnalysisList.reset();
   FTaskLog.reset();
@@ -497,8 +494,8 @@ bool TTaskMain::SetEntrustList() {
     FCycleCount = 0;
     FEntrustMainPush->RefreshEntAndDeal();
   }
-  FEntrustMainPush->GetEntrustList(FEntrustInfoList.get());
-  FEntrustMainPush->GetDealList(FRealDealInfoList.get());
+  FEntrustMainPush->GetEntrustCopies(FEntrustInfoList);
+  FEntrustMainPush->GetDealCopies(FRealDealInfoList);
   ++FCycleCount;
   return true;
 }
@@ -516,8 +513,8 @@ bool TTaskMain::FeedAnalysisList() {
 bool TTaskMain::SetAnalysisList() {
   try {
     const DWORD tick = GetTickCount();
-    Log("NEEQ FEntrustInfoList.Count = " + IntToStr(FEntrustInfoList->Count()));
-    Log("NEEQ FRealDealInfoList.Count = " + IntToStr(FRealDealInfoList->Count()));
+    Log("NEEQ FEntrustInfoList.Count = " + IntToStr(static_cast<int64_t>(FEntrustInfoList.size())));
+    Log("NEEQ FRealDealInfoList.Count = " + IntToStr(static_cast<int64_t>(FRealDealInfoList.size())));
     TAnalysisFeed feed;
     feed.FindInterCode = [this](const std::string& key, std::string& interCode) {
       TLockScope lock(FBaseInfoLock);
@@ -534,7 +531,7 @@ bool TTaskMain::SetAnalysisList() {
       return report == FReportIndex.end() ? nullptr : report->second;
     };
     feed.Log = [this](const std::string& text) { Log(text); };
-    feed.Feed(*FEntrustInfoList, *FRealDealInfoList, FNowTime);
+    feed.Feed(FEntrustInfoList, FRealDealInfoList, FNowTime);
     Log("NEEQ SetAnalysisList cost = " + IntToStr(static_cast<int64_t>(GetTickCount() - tick)));
   } catch (const std::exception&) {
     ReportToHost(kNotifyError, "设置委托分析列表出错");
@@ -543,31 +540,47 @@ bool TTaskMain::SetAnalysisList() {
   return true;
 }
 
-void TAnalysisFeed::Feed(const TStringList& Orders, const TStringList& Deals, int NowTime) const {
+void TAnalysisFeed::Feed(const std::vector<TEntrustCopy>& Orders, const std::vector<TDealCopy>& Deals,
+                         int NowTime) const {
   // The deal copies by order serial number, each order's in list order, so
   // that every order meets only its own deals.
-  std::vector<std::pair<int32_t, const TDealRecord*>> dealsByOrder;
-  dealsByOrder.reserve(static_cast<size_t>(Deals.Count()));
-  for (int i = 0; i < Deals.Count(); ++i) {
-    const auto* deal = static_cast<const TDealRecord*>(Deals.Objects(i));
-    dealsByOrder.emplace_back(deal->entrust_serial_no, deal);
-  }
+  std::vector<std::pair<int32_t, const TDealCopy*>> dealsByOrder;
+  dealsByOrder.reserve(Deals.size());
+  for (const TDealCopy& deal : Deals) dealsByOrder.emplace_back(deal.entrust_serial_no, &deal);
   std::stable_sort(dealsByOrder.begin(), dealsByOrder.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   const int nowSeconds = HhmmssToSeconds(NowTime);
+  // Neither the base list, the analysis objects nor the report records change
+  // during the feed, so each security is looked up once, by the key of its
+  // first order; a run of orders of one security reuses the last one.
+  struct TSecurity {
+    TEntrustAnalysisInfo* Analysis = nullptr;  // none: no base record
+    const TAddReportRecord* Report = nullptr;
+  };
+  std::unordered_map<std::string, TSecurity> securities;
   std::string key, interCode;
-  for (int i = 0; i < Orders.Count(); ++i) {
-    const auto& order = *static_cast<const TEntrustRecord*>(Orders.Objects(i));
+  const std::string* lastKey = nullptr;
+  const TSecurity* security = nullptr;
+  for (const TEntrustCopy& order : Orders) {
     if (IsNotResting(order.EntrustStatus) || order.entrust_direction == "23") continue;
     key.assign(order.report_code).append(order.market_no);
-    if (!FindInterCode(key, interCode)) {
+    if (!lastKey || key != *lastKey) {
+      auto [entry, added] = securities.try_emplace(key);
+      if (added && FindInterCode(key, interCode)) {
+        entry->second.Analysis = &AnalysisFor(interCode);
+        entry->second.Report = FindReport(entry->second.Analysis->InterCode());
+      }
+      lastKey = &entry->first;
+      security = &entry->second;
+    }
+    if (!security->Analysis) {
       Log("NEEQ基础信息列表(FBaseInfoList)中获取证券【" + order.report_code + "】【" + order.market_no + "】失败！");
       continue;
     }
-    TEntrustAnalysisInfo& analysis = AnalysisFor(interCode);
+    TEntrustAnalysisInfo& analysis = *security->Analysis;
     TTaskMain::AddRestingQuantity(analysis, order);
 
-    const TAddReportRecord* report = FindReport(analysis.InterCode());
+    const TAddReportRecord* report = security->Report;
     if (!report) continue;
     const int unquoted = report->l_unentrust_time;
     if (unquoted > kGraceSeconds) continue;
@@ -578,8 +591,8 @@ void TAnalysisFeed::Feed(const TStringList& Orders, const TStringList& Deals, in
   }
 }
 
-void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order,
-                                  const TDealRecord& deal, int nowSeconds, int unquoted) {
+void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order, const TDealCopy& deal,
+                                  int nowSeconds, int unquoted) {
   const int age = nowSeconds - HhmmssToSeconds(deal.deal_time);
   if (age > unquoted + kDealAgeMargin) return;
   int quantity = 0;
@@ -590,7 +603,7 @@ void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrust
     analysis.AddSaleDeal(quantity, order.entrust_price);
 }
 
-void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order) {
+void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order) {
   const double restValue = order.entrust_amount - order.deal_amount - order.cancel_amount;
   int rest = 0;
   const bool whole = WholeNumberOf(restValue, rest);
@@ -846,13 +859,9 @@ void TTaskMain::ClearReportList() {
   FReportIndex.clear();
 }
 
-void TTaskMain::ClearEntrustInfoList() {
-  if (FEntrustInfoList) FreeObjects<TEntrustRecord>(*FEntrustInfoList);
-}
+void TTaskMain::ClearEntrustInfoList() { FEntrustInfoList.clear(); }
 
-void TTaskMain::ClearRealDealInfoList() {
-  if (FRealDealInfoList) FreeObjects<TDealRecord>(*FRealDealInfoList);
-}
+void TTaskMain::ClearRealDealInfoList() { FRealDealInfoList.clear(); }
 
 void TTaskMain::ClearAnalysisList() {
   if (!FAnalysisList) return;

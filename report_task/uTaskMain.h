@@ -49,9 +49,9 @@ struct TReportBatch {
 // fractional rest of an order with deals.
 class TAnalysisFeed {
  public:
-  void Feed(const TStringList& Orders, const TStringList& Deals, int NowTime) const;
+  void Feed(const std::vector<TEntrustCopy>& Orders, const std::vector<TDealCopy>& Deals, int NowTime) const;
   // One deal of the order, counted when recent enough.
-  static void AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order, const TDealRecord& deal,
+  static void AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order, const TDealCopy& deal,
                             int nowSeconds, int unquoted);
 
   // The security's inter code by report code + market code; false when unknown.
@@ -113,7 +113,7 @@ class TTaskMain : public TWinControl {
                                    const TBestInfoRecord& BestResting);
   // The order's remaining quantity at its price; raises for a fractional
   // rest of an order with deals.
-  static void AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustRecord& order);
+  static void AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order);
   // The records in list order, kReportBatchSize to a batch.
   static std::vector<TReportBatch> BuildReportBatches(const TStringList& ReportList);
 
@@ -179,10 +179,10 @@ class TTaskMain : public TWinControl {
   std::unique_ptr<TStringList> FCombiList;
   std::unique_ptr<TStringList> FBaseInfoList;
   std::unique_ptr<TStringList> FReportList;
-  std::unique_ptr<TStringList> FEntrustInfoList;
+  std::vector<TEntrustCopy> FEntrustInfoList;  // this cycle's snapshot of the book's orders
   std::unique_ptr<TStringList> FAnalysisList;
   std::unique_ptr<TEntrustMainPush> FEntrustMainPush;
-  std::unique_ptr<TStringList> FRealDealInfoList;
+  std::vector<TDealCopy> FRealDealInfoList;  // and of its deals
   TEntrustFilterRecord FEntrustFilterRec;
   TDealFilterRecord FDealFilterRec;
   // The lists the two filter records point at.

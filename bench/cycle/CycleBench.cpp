@@ -441,7 +441,7 @@ BENCHMARK(BM_BookReload)
 // engine's lookups, every security reported and quoting.
 class TFeedRig {
  public:
-  explicit TFeedRig(int n) : FOrders(true), FDeals(true) {
+  explicit TFeedRig(int n) {
     for (int s = 0; s < kSecurities; ++s) {
       FInterCodes[ReportCode(s) + "j"] = InterCode(s);
       auto report = std::make_unique<TAddReportRecord>();
@@ -458,23 +458,23 @@ class TFeedRig {
     for (int k = 1; k <= n; ++k) {
       const int s = k % kSecurities;
       const bool buy = k % 2 == 0;
-      auto order = std::make_unique<TEntrustRecord>();
-      order->entrust_serial_no = k;
-      order->entrust_direction = buy ? "1" : "2";
-      order->entrust_price = Price(s, k / kSecurities % kLevels, buy);
-      order->entrust_amount = 1100;
-      order->deal_amount = 100;
-      order->report_code = ReportCode(s);
-      order->market_no = "j";
-      order->EntrustStatus = "6";
-      FOrders.AddObject(IntToStr(k), order.release());
-      auto deal = std::make_unique<TDealRecord>();
-      deal->realdeal_serial_no = k;
-      deal->entrust_serial_no = k;
-      deal->entrust_direction = buy ? "1" : "2";
-      deal->deal_time = kStartTime - 3;
-      deal->deal_amount = 100;
-      FDeals.AddObject(IntToStr(k), deal.release());
+      TEntrustCopy order;
+      order.entrust_serial_no = k;
+      order.entrust_direction = buy ? "1" : "2";
+      order.entrust_price = Price(s, k / kSecurities % kLevels, buy);
+      order.entrust_amount = 1100;
+      order.deal_amount = 100;
+      order.report_code = ReportCode(s);
+      order.market_no = "j";
+      order.EntrustStatus = "6";
+      FOrders.push_back(order);
+      TDealCopy deal;
+      deal.realdeal_serial_no = k;
+      deal.entrust_serial_no = k;
+      deal.entrust_direction = buy ? "1" : "2";
+      deal.deal_time = kStartTime - 3;
+      deal.deal_amount = 100;
+      FDeals.push_back(deal);
     }
     FFeed.FindInterCode = [this](const std::string& key, std::string& interCode) {
       auto found = FInterCodes.find(key);
@@ -501,14 +501,12 @@ class TFeedRig {
   void Literal() {
     const int now = HhmmssToSeconds(kStartTime);
     std::string interCode;
-    for (int i = 0; i < FOrders.Count(); ++i) {
-      const auto& order = *static_cast<const TEntrustRecord*>(FOrders.Objects(i));
+    for (const TEntrustCopy& order : FOrders) {
       if (!FFeed.FindInterCode(order.report_code + order.market_no, interCode)) continue;
       TEntrustAnalysisInfo& analysis = FFeed.AnalysisFor(interCode);
       TTaskMain::AddRestingQuantity(analysis, order);
       const TAddReportRecord* report = FFeed.FindReport(interCode);
-      for (int j = 0; j < FDeals.Count(); ++j) {
-        const auto& deal = *static_cast<const TDealRecord*>(FDeals.Objects(j));
+      for (const TDealCopy& deal : FDeals) {
         if (deal.entrust_serial_no == order.entrust_serial_no)
           TAnalysisFeed::AddRecentDeal(analysis, order, deal, now, report->l_unentrust_time);
       }
@@ -516,8 +514,8 @@ class TFeedRig {
   }
 
  private:
-  TStringList FOrders;
-  TStringList FDeals;
+  std::vector<TEntrustCopy> FOrders;
+  std::vector<TDealCopy> FDeals;
   std::unordered_map<std::string, std::string> FInterCodes;
   std::unordered_map<std::string, std::unique_ptr<TAddReportRecord>> FReports;
   std::unordered_map<std::string, std::unique_ptr<TEntrustAnalysisInfo>> FAnalysis;

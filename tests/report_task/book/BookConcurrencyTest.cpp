@@ -59,6 +59,8 @@ TEST_F(BookConcurrency, SnapshotsSeeWholeRowsWhileReloadsAndPushesRun) {
       --running;
     });
 
+  std::vector<TEntrustCopy> orderCopies;
+  std::vector<TDealCopy> dealCopies;
   for (int cycle = 0; (running > 0 || cycle < 3) && cycle < kMaxCycles; ++cycle) {
     if (cycle % 4 == 0) book->RefreshEntAndDeal();
     TSnapshot orders, deals;
@@ -79,6 +81,15 @@ TEST_F(BookConcurrency, SnapshotsSeeWholeRowsWhileReloadsAndPushesRun) {
       ASSERT_EQ(deal.deal_amount * kPrice, deal.deal_balance);
       ASSERT_EQ(93500, deal.deal_time);
     }
+    // The engine's compact snapshot.
+    book->GetEntrustCopies(orderCopies);
+    book->GetDealCopies(dealCopies);
+    for (const TEntrustCopy& order : orderCopies) {
+      if (order.deal_amount > 0) {
+        ASSERT_EQ("6", order.EntrustStatus) << order.entrust_serial_no;
+      }
+    }
+    for (const TDealCopy& deal : dealCopies) ASSERT_EQ(93500, deal.deal_time);
   }
   const bool finished = running == 0;
   for (auto& pusher : pushers) finished ? pusher.join() : pusher.detach();

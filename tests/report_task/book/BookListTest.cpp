@@ -138,6 +138,63 @@ TEST_F(BookLists, SnapshotsAreSortedByNumberAndSkipIgnoredPriceTypes) {
   // The copies are the receiver's: changing one leaves the book alone.
   static_cast<TDealRecord*>(deals.List.Objects(0))->deal_amount = 5;
   EXPECT_EQ(0, book->FindDeal(9)->deal_amount);
+
+  // The compact forms hold the same records in the same order, and replace
+  // what Dest held.
+  std::vector<TEntrustCopy> orderCopies(3);
+  book->GetEntrustCopies(orderCopies);
+  std::vector<int32_t> copied;
+  for (const TEntrustCopy& copy : orderCopies) copied.push_back(copy.entrust_serial_no);
+  EXPECT_EQ(expected, copied);
+  std::vector<TDealCopy> dealCopies(1);
+  book->GetDealCopies(dealCopies);
+  std::vector<int32_t> dealKeys;
+  for (const TDealCopy& copy : dealCopies) dealKeys.push_back(copy.realdeal_serial_no);
+  EXPECT_EQ((std::vector<int32_t>{9, 10, 100}), dealKeys);
+}
+
+// Each field a cycle reads reaches the compact copy from its own field.
+TEST_F(BookLists, CompactCopiesCarryEveryFieldACycleReads) {
+  auto book = NewBook();
+  auto order = Order(5);
+  order->entrust_direction = "2";
+  order->entrust_price = 10.25;
+  order->entrust_amount = 1000;
+  order->report_code = "830001";
+  order->market_no = "j";
+  order->EntrustStatus = "6";
+  order->cancel_amount = 300;
+  order->deal_amount = 200;
+  book->AddEntrust(std::move(order));
+  auto deal = Deal(8);
+  deal->entrust_serial_no = 5;
+  deal->entrust_direction = "02";
+  deal->deal_time = 93015;
+  deal->deal_amount = 200;
+  book->AddDeal(std::move(deal));
+
+  std::vector<TEntrustCopy> orders;
+  book->GetEntrustCopies(orders);
+  ASSERT_EQ(1u, orders.size());
+  const TEntrustCopy& o = orders[0];
+  EXPECT_EQ(5, o.entrust_serial_no);
+  EXPECT_EQ("2", o.entrust_direction);
+  EXPECT_EQ(10.25, o.entrust_price);
+  EXPECT_EQ(1000, o.entrust_amount);
+  EXPECT_EQ("830001", o.report_code);
+  EXPECT_EQ("j", o.market_no);
+  EXPECT_EQ("6", o.EntrustStatus);
+  EXPECT_EQ(300, o.cancel_amount);
+  EXPECT_EQ(200, o.deal_amount);
+
+  std::vector<TDealCopy> deals;
+  book->GetDealCopies(deals);
+  ASSERT_EQ(1u, deals.size());
+  EXPECT_EQ(8, deals[0].realdeal_serial_no);
+  EXPECT_EQ(5, deals[0].entrust_serial_no);
+  EXPECT_EQ("02", deals[0].entrust_direction);
+  EXPECT_EQ(93015, deals[0].deal_time);
+  EXPECT_EQ(200, deals[0].deal_amount);
 }
 
 TEST(StatusRules, FollowTheTransitionTable) {

@@ -50,7 +50,7 @@ TEST(Statements, HaveTheirLineStructure) {
   EXPECT_EQ("select to_char(sysdate,'hh24miss') time_now from dual", GetNowTimeSQL());
   EXPECT_EQ(" where ta.c_market_no = 'j' ", Split(GetMarketTimeSQL(), "\r\n").back());
   const auto total = Split(GetEntrustTotalSQL(), "\r\n");
-  ASSERT_EQ(13u, total.size());
+  ASSERT_EQ(17u, total.size());
   EXPECT_EQ(" where a.vc_inter_code = b.vc_inter_code(+)", total.back());
 }
 

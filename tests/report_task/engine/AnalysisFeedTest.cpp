@@ -20,7 +20,7 @@ constexpr int kNow = 100000;  // 10:00:00
 // the report record exists when Reported.
 class FeedTest : public ::testing::Test {
  protected:
-  FeedTest() : Orders(true), Deals(true) {
+  FeedTest() {
     TBaseInfoRecord base;
     base.vc_inter_code = "A";
     base.vc_report_code = "830001";
@@ -40,26 +40,26 @@ class FeedTest : public ::testing::Test {
 
   void Order(int serial, double amount, double dealt, const std::string& status = "4",
              const std::string& direction = "1", const std::string& reportCode = "830001") {
-    auto order = std::make_unique<TEntrustRecord>();
-    order->entrust_serial_no = serial;
-    order->entrust_direction = direction;
-    order->entrust_price = 10.0;
-    order->entrust_amount = amount;
-    order->deal_amount = dealt;
-    order->report_code = reportCode;
-    order->market_no = "j";
-    order->EntrustStatus = status;
-    Orders.AddObject(IntToStr(serial), order.release());
+    TEntrustCopy order;
+    order.entrust_serial_no = serial;
+    order.entrust_direction = direction;
+    order.entrust_price = 10.0;
+    order.entrust_amount = amount;
+    order.deal_amount = dealt;
+    order.report_code = reportCode;
+    order.market_no = "j";
+    order.EntrustStatus = status;
+    Orders.push_back(order);
   }
 
   void Deal(int serial, int order, double amount, int time) {
-    auto deal = std::make_unique<TDealRecord>();
-    deal->realdeal_serial_no = serial;
-    deal->entrust_serial_no = order;
-    deal->entrust_direction = "1";
-    deal->deal_amount = amount;
-    deal->deal_time = time;
-    Deals.AddObject(IntToStr(serial), deal.release());
+    TDealCopy deal;
+    deal.realdeal_serial_no = serial;
+    deal.entrust_serial_no = order;
+    deal.entrust_direction = "1";
+    deal.deal_amount = amount;
+    deal.deal_time = time;
+    Deals.push_back(deal);
   }
 
   // The buy quantity at 10.00: resting only, and with the recent deals.
@@ -76,8 +76,8 @@ class FeedTest : public ::testing::Test {
   TEntrustAnalysisInfo Analysis;
   TAddReportRecord Report;
   bool Reported = true;
-  TStringList Orders;
-  TStringList Deals;
+  std::vector<TEntrustCopy> Orders;
+  std::vector<TDealCopy> Deals;
   TAnalysisFeed Feed;
   std::vector<std::string> Logged;
 };
@@ -98,8 +98,8 @@ TEST_F(FeedTest, DealsCountWithinTheUnquotedTimeAndFiveSeconds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deal_time);
     Analysis.ClearLists();
-    Orders.Clear();
-    Deals.Clear();
+    Orders.clear();
+    Deals.clear();
     Report.l_unentrust_time = c.unquoted;
     Reported = c.reported;
     Order(1, 1000, 400);
@@ -130,8 +130,8 @@ TEST_F(FeedTest, RestingQuantityOfEachKindOfOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     Analysis.ClearLists();
-    Orders.Clear();
-    Deals.Clear();
+    Orders.clear();
+    Deals.clear();
     Order(1, c.amount, c.dealt, c.status, c.direction);
     Deal(1, 1, 400, kNow);
     Feed.Feed(Orders, Deals, kNow);
@@ -144,12 +144,15 @@ TEST_F(FeedTest, FractionalRestOfAnOrderWithDealsFailsTheFeed) {
   EXPECT_THROW(Feed.Feed(Orders, Deals, kNow), Exception);
 }
 
-TEST_F(FeedTest, OrderOfAnUnknownSecurityIsLoggedAndSkipped) {
+TEST_F(FeedTest, EveryOrderOfAnUnknownSecurityIsLoggedAndSkipped) {
   Order(1, 1000, 0, "4", "1", "839999");
+  Order(2, 300, 0, "4", "1");
+  Order(3, 500, 0, "4", "1", "839999");
+  Order(4, 200, 0, "4", "1");
   Feed.Feed(Orders, Deals, kNow);
-  ASSERT_EQ(Logged.size(), 1u);
-  EXPECT_EQ(Logged.front(), "NEEQ基础信息列表(FBaseInfoList)中获取证券【839999】【j】失败！");
-  EXPECT_EQ(BuyLevel(), std::make_pair(0, 0));
+  const std::string unknown = "NEEQ基础信息列表(FBaseInfoList)中获取证券【839999】【j】失败！";
+  EXPECT_EQ(Logged, std::vector<std::string>({unknown, unknown}));
+  EXPECT_EQ(BuyLevel(), std::make_pair(500, 500));
 }
 
 }  // namespace
