@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -201,12 +202,12 @@ class THostDatabase {
   TADOConnection FConnection{nullptr};
 };
 
-// The engine's configuration: market j, simple mode, combinations 1001 and
-// 1002 on both filters.
-inline void ConfigureAsEngine(TEntrustMainPush& book, int32_t maxCount = 100000) {
+// The engine's filters in simple mode: the orders and deals of the given
+// combinations, at most maxEntrusts orders and maxDeals deals per load.
+inline void ConfigureFilters(TEntrustMainPush& book, std::initializer_list<const char*> combiIds,
+                             int32_t maxEntrusts, int32_t maxDeals) {
   TStringList combis;
-  combis.Add("1001");
-  combis.Add("1002");
+  for (const char* id : combiIds) combis.Add(id);
   TEntrustFilterRecord entrust;
   entrust.combi_id = &combis;
   entrust.AllMode = false;
@@ -214,7 +215,13 @@ inline void ConfigureAsEngine(TEntrustMainPush& book, int32_t maxCount = 100000)
   deal.combi_id = &combis;
   book.SetEntrustFilter(entrust);
   book.SetDealFilter(deal);
-  book.SetMaxCount(maxCount, maxCount);
+  book.SetMaxCount(maxEntrusts, maxDeals);
+}
+
+// The engine's configuration: market j, simple mode, combinations 1001 and
+// 1002 on both filters.
+inline void ConfigureAsEngine(TEntrustMainPush& book, int32_t maxCount = 100000) {
+  ConfigureFilters(book, {"1001", "1002"}, maxCount, maxCount);
 }
 
 // A book on the fixture's database, with its log in the fixture's folder.

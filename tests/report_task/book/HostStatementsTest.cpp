@@ -91,17 +91,7 @@ class HostStatementsTest : public ::testing::Test {
   // and 12, at most 2 orders and 1 deal.
   TBoundSQL BookLoadStatement() {
     TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, Db.ConnectionString());
-    TStringList combis;
-    combis.Add("11");
-    combis.Add("12");
-    TEntrustFilterRecord entrust;
-    entrust.combi_id = &combis;
-    entrust.AllMode = false;
-    TDealFilterRecord deal;
-    deal.combi_id = &combis;
-    book.SetEntrustFilter(entrust);
-    book.SetDealFilter(deal);
-    book.SetMaxCount(2, 1);
+    book_test::ConfigureFilters(book, {"11", "12"}, 2, 1);
     return book.SQLEntAndDealRecord();
   }
   book_test::THostFolder Host;  // the book's log goes there
