@@ -327,7 +327,11 @@ void TBiz2DatasetImpl::LoadRow() {
       case 'C': field.Assign(TBizVariant(std::string(1, static_cast<char>(cell[0])))); break;
       case 'R': {
         const int32_t n = ReadInt32(cell);
-        field.Assign(n == 0 ? TBizVariant::Null() : TBizVariant(std::vector<uint8_t>(cell + 4, cell + 4 + n)));
+        if (n == 0) {
+          field.Assign(TBizVariant::Null());
+        } else {
+          field.Assign(TBizVariant(std::vector<uint8_t>(cell + 4, cell + 4 + n)));
+        }
         break;
       }
       default: field.Assign(TBizVariant(text())); break;

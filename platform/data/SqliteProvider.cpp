@@ -7,6 +7,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "platform/data/DatabaseServices.h"
 #include "platform/data/DbSession.h"
@@ -83,18 +84,12 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& v) {
   }
 }
 
-// Holds the connection's mutex for a span of calls on it (recursive, so the
-// calls inside take it again at no risk).
-class TConnectionLock {
- public:
-  explicit TConnectionLock(sqlite3* db) : FMutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(FMutex); }
-  ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
-  TConnectionLock(const TConnectionLock&) = delete;
-  TConnectionLock& operator=(const TConnectionLock&) = delete;
-
- private:
-  sqlite3_mutex* FMutex;
-};
+// The connection is opened without SQLite's own mutex, which it would take
+// for every call (twice for each column read); the session's lock is held
+// instead for a span of calls: a row, a statement, a procedure call. It is
+// recursive because a stored procedure runs on the session from inside a step.
+using TConnectionMutex = std::recursive_mutex;
+using TConnectionLock = std::lock_guard<TConnectionMutex>;
 
 Variant ArgumentValue(sqlite3_value* value) {
   switch (sqlite3_value_type(value)) {
@@ -114,8 +109,7 @@ Variant ArgumentValue(sqlite3_value* value) {
   }
 }
 
-// The caller holds the connection's mutex, which makes the column's value a
-// protected one: it is read without a lock per call.
+// The caller holds the connection's lock.
 Variant ColumnValue(sqlite3_stmt* stmt, int column) { return ArgumentValue(sqlite3_column_value(stmt, column)); }
 
 void SetResult(sqlite3_context* context, const Variant& v) {
@@ -175,9 +169,12 @@ TFieldType TypeOfDeclaration(const char* declared) {
 
 // --- Statements --------------------------------------------------------------
 
+// Prepared and finalized under the connection's lock; the calls between
+// are the caller's to lock.
 class TStatement {
  public:
-  TStatement(sqlite3* db, const std::string& sql) : FDb(db) {
+  TStatement(sqlite3* db, TConnectionMutex& mutex, const std::string& sql) : FDb(db), FMutex(mutex) {
+    TConnectionLock lock(FMutex);
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
       throw Exception(sqlite3_errmsg(db));
@@ -187,7 +184,10 @@ class TStatement {
       if (t.Significant() && !t.IsSymbol(";")) throw Exception("SQL text holds more than one statement");
     }
   }
-  ~TStatement() { sqlite3_finalize(FStmt); }
+  ~TStatement() {
+    TConnectionLock lock(FMutex);
+    sqlite3_finalize(FStmt);
+  }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
@@ -224,6 +224,7 @@ class TStatement {
 
  private:
   sqlite3* FDb;
+  TConnectionMutex& FMutex;
   sqlite3_stmt* FStmt = nullptr;
 };
 
@@ -231,8 +232,9 @@ class TStatement {
 // of the connection's lock into values reused from row to row.
 class TSqliteCursor : public TDbCursor {
  public:
-  TSqliteCursor(sqlite3* db, const std::string& sql, const TDbParams& params)
-      : FDb(db), FStmt(db, RewriteOracleSql(sql)) {
+  TSqliteCursor(sqlite3* db, TConnectionMutex& mutex, const std::string& sql, const TDbParams& params)
+      : FMutex(mutex), FStmt(db, mutex, RewriteOracleSql(sql)) {
+    TConnectionLock lock(FMutex);
     FStmt.Bind(params);
     sqlite3_stmt* h = FStmt.Handle();
     const int columns = sqlite3_column_count(h);
@@ -257,7 +259,7 @@ class TSqliteCursor : public TDbCursor {
   bool Next() override {
     if (FDone) return false;
     {
-      TConnectionLock lock(FDb);
+      TConnectionLock lock(FMutex);
       if (!FStmt.Step()) {
         FDone = true;
         return false;
@@ -278,7 +280,7 @@ class TSqliteCursor : public TDbCursor {
   }
 
  private:
-  sqlite3* FDb;
+  TConnectionMutex& FMutex;
   TStatement FStmt;
   std::vector<std::string> FColumns;
   std::vector<TFieldType> FTypes;
@@ -307,7 +309,7 @@ class TSqliteSession : public TDbSession {
   explicit TSqliteSession(const std::string& file) {
     if (file.empty()) throw Exception("Connection string names no Data Source");
     if (!FileExists(file)) throw Exception("Database file not found: " + file);
-    if (sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       const std::string message = FDb ? sqlite3_errmsg(FDb) : "out of memory";
       sqlite3_close(FDb);
       throw Exception(message);
@@ -321,7 +323,7 @@ class TSqliteSession : public TDbSession {
   ~TSqliteSession() override { sqlite3_close_v2(FDb); }
 
   TDbRows Query(const std::string& sql, const TDbParams& params) override {
-    TSqliteCursor cursor(FDb, sql, params);
+    TSqliteCursor cursor(FDb, FMutex, sql, params);
     TDbRows rows;
     while (cursor.Next()) rows.Rows.push_back(cursor.TakeRow());
     rows.Columns = cursor.Columns();
@@ -330,11 +332,12 @@ class TSqliteSession : public TDbSession {
   }
 
   std::unique_ptr<TDbCursor> OpenCursor(const std::string& sql, const TDbParams& params) override {
-    return std::make_unique<TSqliteCursor>(FDb, sql, params);
+    return std::make_unique<TSqliteCursor>(FDb, FMutex, sql, params);
   }
 
   int Execute(const std::string& sql, const TDbParams& params) override {
-    TStatement stmt(FDb, RewriteOracleSql(sql));
+    TConnectionLock lock(FMutex);
+    TStatement stmt(FDb, FMutex, RewriteOracleSql(sql));
     stmt.Bind(params);
     while (stmt.Step()) {
     }
@@ -342,6 +345,7 @@ class TSqliteSession : public TDbSession {
   }
 
   Variant CallProcedure(const std::string& name, const std::vector<Variant>& inputs) override {
+    TConnectionLock lock(FMutex);
     // Only registered names (letters, digits, "_") reach the statement text.
     RegisterOnConnection(name);
     std::string sql = "select " + name + "(";
@@ -356,9 +360,8 @@ class TSqliteSession : public TDbSession {
     try {
       Variant result = Variant::Null();
       {
-        TStatement stmt(FDb, sql);
+        TStatement stmt(FDb, FMutex, sql);
         stmt.Bind(params);
-        TConnectionLock lock(FDb);
         if (stmt.Step()) result = ColumnValue(stmt.Handle(), 0);
       }
       Execute("release kx_procedure", {});
@@ -400,6 +403,7 @@ class TSqliteSession : public TDbSession {
     FRegistered[key] = true;
   }
 
+  TConnectionMutex FMutex;
   sqlite3* FDb = nullptr;
   std::map<std::string, bool> FRegistered;
 };

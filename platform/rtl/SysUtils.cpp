@@ -238,8 +238,12 @@ std::string FloatToStr(double value) {
   std::string out;
   if (exponent < -5 || exponent >= 15) {
     out = digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::string(exponent < 0 ? "-" : "") + std::to_string(std::abs(exponent));
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += exponent < 0 ? "E-" : "E";
+    out += std::to_string(std::abs(exponent));
   } else if (exponent < 0) {
     out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   } else {
@@ -293,7 +297,10 @@ std::string RoundedFixed(double value, size_t fracDigits) {
   if (kept.size() < fracDigits + 1) kept.insert(0, fracDigits + 1 - kept.size(), '0');
   std::string out = kept.substr(0, kept.size() - fracDigits);
   out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
-  if (fracDigits > 0) out += "." + kept.substr(kept.size() - fracDigits);
+  if (fracDigits > 0) {
+    out += '.';
+    out.append(kept, kept.size() - fracDigits);
+  }
   return out;
 }
 
@@ -339,8 +346,11 @@ std::string FormatFloat(const std::string& mask, double value) {
   if (thousands) intDigits = GroupThousands(intDigits);
 
   std::string out = intDigits;
-  if (!frac.empty()) out += "." + frac;
-  if (out.empty()) out = "0";
+  if (!frac.empty()) {
+    out += '.';
+    out += frac;
+  }
+  if (out.empty()) out.assign(1, '0');
   const bool isZero = out.find_first_not_of("0.,") == std::string::npos;
   if (value < 0 && !isZero) out = "-" + out;
   if (!expPart.empty()) {

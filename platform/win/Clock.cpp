@@ -18,9 +18,17 @@ class TRealClock : public TClock {
     using namespace std::chrono;
     const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     const time_t secs = static_cast<time_t>(utcMs / 1000);
-    tm local{};
-    localtime_r(&secs, &local);
-    return utcMs + static_cast<int64_t>(local.tm_gmtoff) * 1000;
+    // Every log line reads the clock: the offset from UTC is looked up once a
+    // second per thread, not per call.
+    thread_local time_t offsetSecond = -1;
+    thread_local int64_t offsetMs = 0;
+    if (secs != offsetSecond) {
+      tm local{};
+      localtime_r(&secs, &local);
+      offsetMs = static_cast<int64_t>(local.tm_gmtoff) * 1000;
+      offsetSecond = secs;
+    }
+    return utcMs + offsetMs;
   }
   uint64_t TickMillis() override {
     using namespace std::chrono;
