@@ -331,15 +331,31 @@ TCycleTimes CycleTimes(const std::string& path, int64_t offset) {
   return times;
 }
 
+// A fresh host database of the day's size in a folder of its own, removed
+// with the folder when the case ends.
+struct TBenchDay {
+  explicit TBenchDay(const TDaySize& size) : Folder(MakeFolder()), DatabasePath(Folder + "/host.db"),
+                                             Connection(CreateDatabase(DatabasePath, size, 1)) {}
+  ~TBenchDay() { std::system(("rm -rf " + Folder).c_str()); }
+  TBenchDay(const TBenchDay&) = delete;
+  TBenchDay& operator=(const TBenchDay&) = delete;
+
+  static std::string MakeFolder() {
+    char folder[] = "/tmp/kx-bench-XXXXXX";
+    if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
+    return folder;
+  }
+  const std::string Folder, DatabasePath, Connection;
+};
+
 // 31 cycles at the shortest interval (1 s) on the real clock after the first,
 // three of them with the book's reload from the database.
 void BM_Cycle(benchmark::State& state) {
   const TDaySize size = SizeOf(state);
   SetModuleFolder(KX_MODULE_FOLDER);
-  char folder[] = "/tmp/kx-bench-XXXXXX";
-  if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
-  const std::string databasePath = std::string(folder) + "/host.db";
-  const std::string connection = CreateDatabase(databasePath, size, 1);
+  const TBenchDay day(size);
+  const std::string& databasePath = day.DatabasePath;
+  const std::string& connection = day.Connection;
   RegisterReportProcedure();
   const TDateTime start = Date() + (kStartTime / 10000 * 3600 + kStartTime / 100 % 100 * 60) / 86400.0;
   const TDateTime processStart = Now();
@@ -389,7 +405,6 @@ void BM_Cycle(benchmark::State& state) {
   state.counters["book_MB"] = bookAlone;
   state.counters["peak_rss_per_book"] = peak / bookAlone;
   SetDatabaseClock({});
-  std::system(("rm -rf " + std::string(folder)).c_str());
 }
 BENCHMARK(BM_Cycle)
     ->ArgNames({"securities", "orders", "deals", "combi"})
@@ -405,10 +420,9 @@ BENCHMARK(BM_Cycle)
 void BM_BookReload(benchmark::State& state) {
   const TDaySize size = SizeOf(state);
   SetModuleFolder(KX_MODULE_FOLDER);
-  char folder[] = "/tmp/kx-bench-XXXXXX";
-  if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
-  const std::string databasePath = std::string(folder) + "/host.db";
-  const std::string connection = CreateDatabase(databasePath, size, 1);
+  const TBenchDay day(size);
+  const std::string& databasePath = day.DatabasePath;
+  const std::string& connection = day.Connection;
   {
     TEntrustMainPush book(nullptr, MsgFilterRecord{"j", ""}, connection);
     ConfigureLikeTheEngine(book);
@@ -426,7 +440,6 @@ void BM_BookReload(benchmark::State& state) {
     state.counters["sqlite_load_ms"] = Median(sqlite);
     state.counters["reload_per_sqlite"] = Median(reloads) / Median(sqlite);
   }
-  std::system(("rm -rf " + std::string(folder)).c_str());
 }
 BENCHMARK(BM_BookReload)
     ->ArgNames({"securities", "orders", "deals", "combi"})
