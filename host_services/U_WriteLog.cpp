@@ -191,6 +191,9 @@ struct TLogMessage {
   DWORD ThreadId = 0;
   std::string MaskList;
   bool IsWriteError = false;  // a failure of such a line is not reported again
+  // A burst's lines, each its time (int64), its length (uint32) and its
+  // text; Level and ThreadId are those of all of them.
+  std::string Burst;
 };
 
 struct TLogFile {
@@ -303,7 +306,12 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
       while (!batch.empty()) {
         std::unique_ptr<TLogMessage> message = std::move(batch.front());
         batch.pop_front();
-        Process(*message);
+        if (message->Burst.empty()) {
+          Process(*message);
+        } else {
+          ProcessBurst(*message);
+          message->Burst = std::string();  // a spare message holds no burst's memory
+        }
         done.push_back(std::move(message));
       }
       FlushAll();
@@ -340,6 +348,22 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     // The line is pending from here on: a failing flush is retried as a
     // flush, never by adding the line again.
     if (file->Pending.size() >= kFlushThreshold) FlushWithRetries(*file);
+  }
+
+  void ProcessBurst(const TLogMessage& burst) {
+    TLogMessage& line = BurstLine;
+    line.Level = burst.Level;
+    line.ThreadId = burst.ThreadId;
+    for (size_t at = 0; at < burst.Burst.size();) {
+      uint32_t length = 0;
+      std::memcpy(&line.Time, burst.Burst.data() + at, sizeof line.Time);
+      at += sizeof line.Time;
+      std::memcpy(&length, burst.Burst.data() + at, sizeof length);
+      at += sizeof length;
+      line.Text.assign(burst.Burst, at, length);
+      at += length;
+      Process(line);
+    }
   }
 
   // Adds the line to its file's pending text; nothing is added when it raises.
@@ -442,6 +466,7 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
 
   TMyQueue<TLogMessage> Queue;
   TOwnedByKey<TLogFile> Files;  // open files by key; writer thread only
+  TLogMessage BurstLine;        // writer thread only
   const std::string MainKey = Dir + Name;  // the file key of the lines without sub-name
   std::string SubKey;                      // writer thread only
   std::mutex WakeLock;
@@ -555,6 +580,42 @@ void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t L
   message->MaskList = MaskList;
   message->IsWriteError = false;
   FWriter->Push(std::move(message));
+}
+
+namespace {
+constexpr size_t kBurstLines = 1024;
+}  // namespace
+
+TKxWriteLog::TBurst::TBurst(TKxWriteLog* Log) : FLog(Log && Log->FLogLevel >= 0 ? Log : nullptr) {}
+
+TKxWriteLog::TBurst::~TBurst() { Hand(); }
+
+void TKxWriteLog::TBurst::AddLog(const std::string& Prefix, const std::string& Text) {
+  if (!FLog) return;
+  const int64_t time = ProcessClock().LocalMillis();
+  const auto length = static_cast<uint32_t>(Prefix.size() + Text.size());
+  FLines.append(reinterpret_cast<const char*>(&time), sizeof time);
+  FLines.append(reinterpret_cast<const char*>(&length), sizeof length);
+  FLines += Prefix;
+  FLines += Text;
+  if (++FCount == kBurstLines) Hand();
+}
+
+void TKxWriteLog::TBurst::Hand() {
+  if (FCount == 0) return;
+  std::unique_ptr<TLogMessage> message = FLog->FWriter->NewMessage();
+  message->SubName.clear();
+  message->Text.clear();
+  message->Level = 0;
+  message->ThreadId = GetCurrentThreadId();
+  message->MaskList.clear();
+  message->IsWriteError = false;
+  const size_t size = FLines.size();
+  message->Burst = std::move(FLines);
+  FLines = std::string();
+  FLines.reserve(size);
+  FCount = 0;
+  FLog->FWriter->Push(std::move(message));
 }
 
 namespace {

@@ -32,6 +32,27 @@ class TKxWriteLog {
   void AddLog(std::string Text, const std::string& SubName = "", int32_t Level = 0,
               const std::string& MaskList = "");
 
+  // Level 0 lines of one thread, without sub-name or mask, handed to the
+  // writer together (every 1,024 lines and when the burst ends) instead of
+  // one by one: for a loop that logs a line per item. Each line keeps the
+  // time at which it was added; lines other threads log meanwhile may come
+  // before the burst's own in the file. The log, if any, outlives it.
+  class TBurst {
+   public:
+    explicit TBurst(TKxWriteLog* Log);
+    ~TBurst();
+    TBurst(const TBurst&) = delete;
+    TBurst& operator=(const TBurst&) = delete;
+    // Adds the line Prefix + Text.
+    void AddLog(const std::string& Prefix, const std::string& Text);
+
+   private:
+    void Hand();
+    TKxWriteLog* FLog;  // null when the lines are not written
+    std::string FLines;
+    size_t FCount = 0;
+  };
+
   const std::string& Dir() const { return FDir; }  // ends with "/"
   const std::string& Name() const { return FName; }
   int32_t LogLevel() const { return FLogLevel; }

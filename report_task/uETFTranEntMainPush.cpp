@@ -622,76 +622,80 @@ void TEntrustMainPush::ReadRows() {
   auto integer = [&](int column) { return q.Fields(column).AsInteger(); };
   auto real = [&](int column) { return q.Fields(column).AsFloat(); };
   auto text = [&](int column) { return q.Fields(column).AsString(); };
+  TKxWriteLog::TBurst rowLines(FLog.get());
+  const std::string rowLine = "[TEntrustMainPush.InitEntAndDealBySQL]记录类型 C_TYPE = ";
   for (q.First(); !q.Eof(); q.Next()) {
     const std::string kind = text(0);
-    Log("[TEntrustMainPush.InitEntAndDealBySQL]记录类型 C_TYPE = " + kind);
+    rowLines.AddLog(rowLine, kind);
     if (kind == "1") {
-      auto r = std::make_unique<TEntrustRecord>();
-      r->report_serial_no = integer(1);
-      r->entrust_serial_no = integer(2);
-      r->entrust_direction = text(3);
-      r->close_direction = text(4);
-      r->entrust_price_type = text(5);
-      r->entrust_price = real(6);
-      r->entrust_amount = real(7);
-      r->report_code = text(8);
-      r->zared_seat = text(9);
-      r->stockholder_id = text(10);
-      r->entrust_balance = real(11);
-      r->market_no = text(12);
-      r->entrust_launch_type = text(13);
-      r->busin_class = text(14);
-      r->combi_id = integer(15);
-      r->fund_id = integer(16);
-      r->entrust_time = integer(17);
-      r->asset_id = integer(18);
-      r->operator_no = integer(19);
-      r->invest_type = text(20);
-      r->business_date = integer(21);
-      r->entrust_origin = text(22);
-      r->third_remark = text(23);
-      r->EntrustStatus = text(24);
-      r->batch_serial_no = integer(25);
-      r->instance_id = integer(26);
-      r->option_covered_flag = text(27);
-      r->autotrade_no = integer(28);
-      r->comp_id = integer(29);
-      r->algo_ordid = text(30);
-      r->tran_reff = text(31);
-      r->entrust_station = text(32);
-      r->entrust_ip = text(33);
-      r->entrust_dkid = text(34);
-      r->revoke_cause = text(35);
-      r->cancel_amount = real(36);
-      r->deal_time = integer(37);
-      r->deal_amount = real(38);
-      r->deal_balance = real(39);
-      r->entrust_flag = text(40);
-      r->confirm_time = integer(41);
+      std::unique_ptr<TEntrustRecord> r = FEntrustList.Reuse();
+      static_cast<TEntrustFields&>(*r) = TEntrustFields{
+          .report_serial_no = integer(1),
+          .entrust_serial_no = integer(2),
+          .entrust_direction = text(3),
+          .close_direction = text(4),
+          .entrust_price_type = text(5),
+          .entrust_price = real(6),
+          .entrust_amount = real(7),
+          .report_code = text(8),
+          .zared_seat = text(9),
+          .stockholder_id = text(10),
+          .entrust_balance = real(11),
+          .market_no = text(12),
+          .entrust_launch_type = text(13),
+          .busin_class = text(14),
+          .combi_id = integer(15),
+          .fund_id = integer(16),
+          .entrust_time = integer(17),
+          .asset_id = integer(18),
+          .operator_no = integer(19),
+          .invest_type = text(20),
+          .business_date = integer(21),
+          .entrust_origin = text(22),
+          .third_remark = text(23),
+          .EntrustStatus = text(24),
+          .batch_serial_no = integer(25),
+          .instance_id = integer(26),
+          .option_covered_flag = text(27),
+          .autotrade_no = integer(28),
+          .comp_id = integer(29),
+          .algo_ordid = text(30),
+          .tran_reff = text(31),
+          .entrust_station = text(32),
+          .entrust_ip = text(33),
+          .entrust_dkid = text(34),
+          .revoke_cause = text(35),
+          .cancel_amount = real(36),
+          .deal_time = integer(37),
+          .deal_amount = real(38),
+          .deal_balance = real(39),
+          .entrust_flag = text(40),
+          .confirm_time = integer(41)};
       const int32_t key = r->entrust_serial_no;
       FEntrustList.Add(key, std::move(r));
     } else {
-      auto r = std::make_unique<TDealRecord>();
-      r->business_date = integer(21);
-      r->realdeal_serial_no = integer(42);
-      r->deal_no = text(43);
-      r->busin_class = text(14);
-      r->entrust_serial_no = integer(2);
-      r->report_serial_no = integer(1);
-      r->report_code = text(8);
-      r->market_no = text(12);
-      r->stockholder_id = text(10);
-      r->zared_seat = text(9);
-      r->entrust_direction = text(3);
-      r->close_type = text(45);
-      r->deal_time = integer(37);
-      r->deal_amount = real(38);
-      r->deal_price = real(44);
-      r->deal_balance = real(39);
-      r->fund_id = integer(16);
-      r->asset_id = integer(18);
-      r->combi_id = integer(15);
-      r->option_covered_flag = text(27);
+      std::unique_ptr<TDealRecord> r = FDealList.Reuse();
+      static_cast<TDealFields&>(*r) = TDealFields{
+          .business_date = integer(21),
+          .realdeal_serial_no = integer(42),
+          .deal_no = text(43),
+          .busin_class = text(14),
+          .entrust_serial_no = integer(2),
+          .report_serial_no = integer(1),
+          .report_code = text(8),
+          .market_no = text(12),
+          .stockholder_id = text(10),
+          .zared_seat = text(9),
+          .entrust_direction = text(3),
+          .close_type = text(45),
+          .deal_time = integer(37),
+          .deal_amount = real(38),
+          .deal_price = real(44),
+          .deal_balance = real(39),
+          .fund_id = integer(16),
+          .asset_id = integer(18),
+          .combi_id = integer(15),
+          .option_covered_flag = text(27)};
       const int32_t key = r->realdeal_serial_no;
       FDealList.Add(key, std::move(r));
     }
@@ -705,8 +709,17 @@ void TEntrustMainPush::InitEntAndDealBySQL() {
   const TBoundSQL statement = SQLEntAndDealRecord();
   {
     std::lock_guard<TCriticalSection> lock(FLock);
-    ClearEntrustList();
-    ClearDealList();
+    // The records are read into again: a reload at capacity allocates none
+    // (nor gives the heap back to the system only to fault it in again).
+    FEntrustList.Release();
+    FDealList.Release();
+    struct TDropUnused {
+      TEntrustMainPush& Book;
+      ~TDropUnused() {
+        Book.FEntrustList.DropReleased();
+        Book.FDealList.DropReleased();
+      }
+    } dropUnused{*this};
     const bool opened = OpenSQL(statement, false, p + "获取委托成交流水SQL");
     Log(p + "SQL查询耗时 : " + IntToStr(static_cast<int64_t>(GetTickCount64() - start)) + "毫秒");
     start = GetTickCount64();

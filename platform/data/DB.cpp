@@ -5,16 +5,27 @@
 TField::TField(TDataSet& dataSet, int index, std::string name, TFieldType type)
     : FDataSet(dataSet), FIndex(index), FName(std::move(name)), FType(type) {}
 
-// The readers convert the row's value in place rather than a copy of it.
+// The readers convert the row's value in place rather than a copy of it; a
+// cursor's row is read without building its variants.
 Variant TField::Value() const { return FDataSet.CurrentValueRef(FIndex); }
 bool TField::IsNull() const {
+  if (const TDbCursor* row = FDataSet.CursorRow()) return row->IsNull(FIndex);
   const Variant& v = FDataSet.CurrentValueRef(FIndex);
   return v.IsNull() || v.IsEmpty();
 }
-std::string TField::AsString() const { return FDataSet.CurrentValueRef(FIndex).AsString(); }
-int32_t TField::AsInteger() const { return FDataSet.CurrentValueRef(FIndex).AsInteger(); }
+std::string TField::AsString() const {
+  if (const TDbCursor* row = FDataSet.CursorRow()) return row->AsString(FIndex);
+  return FDataSet.CurrentValueRef(FIndex).AsString();
+}
+int32_t TField::AsInteger() const {
+  if (const TDbCursor* row = FDataSet.CursorRow()) return row->AsInteger(FIndex);
+  return FDataSet.CurrentValueRef(FIndex).AsInteger();
+}
 int64_t TField::AsLargeInt() const { return FDataSet.CurrentValueRef(FIndex).AsInt64(); }
-double TField::AsFloat() const { return FDataSet.CurrentValueRef(FIndex).AsFloat(); }
+double TField::AsFloat() const {
+  if (const TDbCursor* row = FDataSet.CursorRow()) return row->AsFloat(FIndex);
+  return FDataSet.CurrentValueRef(FIndex).AsFloat();
+}
 bool TField::AsBoolean() const { return FDataSet.CurrentValueRef(FIndex).AsBoolean(); }
 TDateTime TField::AsDateTime() const { return FDataSet.CurrentValueRef(FIndex).AsDateTime(); }
 

@@ -41,6 +41,13 @@ class TDbCursor {
   virtual bool Next() = 0;
   // The current row's values; valid until the next call of Next.
   virtual const std::vector<Variant>& Row() const = 0;
+  // One value of the current row read as the same reader of its variant in
+  // Row() reads it, without building the variant; a column out of range
+  // reads as NULL.
+  virtual bool IsNull(int column) const = 0;
+  virtual std::string AsString(int column) const = 0;
+  virtual int32_t AsInteger(int column) const = 0;
+  virtual double AsFloat(int column) const = 0;
 };
 
 class TDataSet;
@@ -139,6 +146,8 @@ class TDataSet : public TComponent {
   friend class TField;
   // The current row's value in place; a shared Null without a current row.
   const Variant& CurrentValueRef(int column) const;
+  // A unidirectional dataset's cursor while it has a current row.
+  const TDbCursor* CursorRow() const { return FCursor && !FCursorEof ? FCursor.get() : nullptr; }
   void CheckBidirectional() const;
 
   bool FActive = false;

@@ -134,17 +134,6 @@ void SetResult(sqlite3_context* context, const Variant& v) {
   }
 }
 
-TFieldType TypeOfValue(const Variant& v) {
-  switch (v.VarType()) {
-    case TVarType::varInt64: {
-      const int64_t i = v.AsInt64();
-      return i >= INT32_MIN && i <= INT32_MAX ? ftInteger : ftLargeint;
-    }
-    case TVarType::varDouble: return ftFloat;
-    default: return ftString;
-  }
-}
-
 // Declared types as Oracle writes them: NUMBER(p) holds integers,
 // NUMBER(p,s) and NUMBER reals; text otherwise.
 TFieldType TypeOfDeclaration(const char* declared) {
@@ -228,8 +217,19 @@ class TStatement {
   sqlite3_stmt* FStmt = nullptr;
 };
 
+// One value of a row as SQLite gave it; a text's bytes are in the row's
+// text buffer.
+struct TCell {
+  int Type = SQLITE_NULL;  // SQLITE_NULL for an empty text as well
+  int64_t Integer = 0;
+  double Real = 0;
+  size_t TextAt = 0;
+  size_t TextLength = 0;
+};
+
 // A statement's rows, one at a time: the current row is read under one hold
-// of the connection's lock into values reused from row to row.
+// of the connection's lock into cells and one text buffer reused from row to
+// row; its variants are built only when asked for.
 class TSqliteCursor : public TDbCursor {
  public:
   TSqliteCursor(sqlite3* db, TConnectionMutex& mutex, const std::string& sql, const TDbParams& params)
@@ -248,30 +248,63 @@ class TSqliteCursor : public TDbCursor {
       FTyped.push_back(declared != nullptr);
       if (!declared) ++FUntyped;
     }
+    FCells.resize(FColumns.size());
   }
 
   const std::vector<std::string>& Columns() const override { return FColumns; }
   const std::vector<TFieldType>& Types() const override { return FTypes; }
-  const std::vector<Variant>& Row() const override { return FRow; }
-  // The current row's values, handed over; the next row gets new ones.
-  std::vector<Variant> TakeRow() { return std::move(FRow); }
+
+  const std::vector<Variant>& Row() const override {
+    if (!FRowBuilt) {
+      FRow.resize(FCells.size());
+      for (size_t c = 0; c < FCells.size(); ++c) FRow[c] = CellVariant(FCells[c]);
+      FRowBuilt = true;
+    }
+    return FRow;
+  }
+  // The current row's values, handed over.
+  std::vector<Variant> TakeRow() {
+    Row();
+    FRowBuilt = false;
+    return std::move(FRow);
+  }
+
+  bool IsNull(int column) const override { return Cell(column).Type == SQLITE_NULL; }
+  std::string AsString(int column) const override {
+    const TCell& cell = Cell(column);
+    if (cell.Type == SQLITE_TEXT) return FText.substr(cell.TextAt, cell.TextLength);
+    if (cell.Type == SQLITE_NULL) return std::string();
+    return CellVariant(cell).AsString();
+  }
+  int32_t AsInteger(int column) const override {
+    const TCell& cell = Cell(column);
+    if (cell.Type == SQLITE_INTEGER) return static_cast<int32_t>(cell.Integer);
+    if (cell.Type == SQLITE_NULL) return 0;
+    return CellVariant(cell).AsInteger();
+  }
+  double AsFloat(int column) const override {
+    const TCell& cell = Cell(column);
+    if (cell.Type == SQLITE_FLOAT) return cell.Real;
+    if (cell.Type == SQLITE_INTEGER) return static_cast<double>(cell.Integer);
+    if (cell.Type == SQLITE_NULL) return 0.0;
+    return CellVariant(cell).AsFloat();
+  }
 
   bool Next() override {
     if (FDone) return false;
+    FRowBuilt = false;
     {
       TConnectionLock lock(FMutex);
       if (!FStmt.Step()) {
         FDone = true;
         return false;
       }
-      sqlite3_stmt* h = FStmt.Handle();
-      FRow.resize(FColumns.size());
-      for (size_t c = 0; c < FRow.size(); ++c) FRow[c] = ColumnValue(h, static_cast<int>(c));
+      ReadCells(FStmt.Handle());
     }
     // A column without a declared type takes the type of its first value.
-    for (size_t c = 0; FUntyped > 0 && c < FRow.size(); ++c) {
-      if (!FTyped[c] && !FRow[c].IsNull()) {
-        FTypes[c] = TypeOfValue(FRow[c]);
+    for (size_t c = 0; FUntyped > 0 && c < FCells.size(); ++c) {
+      if (!FTyped[c] && FCells[c].Type != SQLITE_NULL) {
+        FTypes[c] = TypeOfCell(FCells[c]);
         FTyped[c] = true;
         --FUntyped;
       }
@@ -280,13 +313,73 @@ class TSqliteCursor : public TDbCursor {
   }
 
  private:
+  // The caller holds the connection's lock.
+  void ReadCells(sqlite3_stmt* h) {
+    FText.clear();
+    for (size_t c = 0; c < FCells.size(); ++c) {
+      TCell& cell = FCells[c];
+      sqlite3_value* value = sqlite3_column_value(h, static_cast<int>(c));
+      cell.Type = sqlite3_value_type(value);
+      switch (cell.Type) {
+        case SQLITE_INTEGER:
+          cell.Integer = sqlite3_value_int64(value);
+          break;
+        case SQLITE_FLOAT:
+          cell.Real = sqlite3_value_double(value);
+          break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const char* p = static_cast<const char*>(sqlite3_value_blob(value));
+          const int n = sqlite3_value_bytes(value);
+          if (n == 0) {
+            cell.Type = SQLITE_NULL;
+            break;
+          }
+          cell.Type = SQLITE_TEXT;
+          cell.TextAt = FText.size();
+          cell.TextLength = static_cast<size_t>(n);
+          FText.append(p, cell.TextLength);
+          break;
+        }
+        default:
+          cell.Type = SQLITE_NULL;
+      }
+    }
+  }
+
+  const TCell& Cell(int column) const {
+    static const TCell null;
+    return column >= 0 && column < static_cast<int>(FCells.size()) ? FCells[static_cast<size_t>(column)] : null;
+  }
+
+  Variant CellVariant(const TCell& cell) const {
+    switch (cell.Type) {
+      case SQLITE_INTEGER: return Variant(cell.Integer);
+      case SQLITE_FLOAT: return Variant(cell.Real);
+      case SQLITE_TEXT: return Variant(FText.substr(cell.TextAt, cell.TextLength));
+      default: return Variant::Null();
+    }
+  }
+
+  static TFieldType TypeOfCell(const TCell& cell) {
+    switch (cell.Type) {
+      case SQLITE_INTEGER:
+        return cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX ? ftInteger : ftLargeint;
+      case SQLITE_FLOAT: return ftFloat;
+      default: return ftString;
+    }
+  }
+
   TConnectionMutex& FMutex;
   TStatement FStmt;
   std::vector<std::string> FColumns;
   std::vector<TFieldType> FTypes;
   std::vector<bool> FTyped;
   size_t FUntyped = 0;
-  std::vector<Variant> FRow;
+  std::vector<TCell> FCells;
+  std::string FText;
+  mutable std::vector<Variant> FRow;
+  mutable bool FRowBuilt = false;
   bool FDone = false;
 };
 
