@@ -76,6 +76,7 @@ struct TEntrustFields {
   double deal_balance = 0;
   std::string entrust_flag;
   int32_t confirm_time = 0;
+  bool operator==(const TEntrustFields&) const = default;
 };
 
 struct TDealFields {
@@ -99,6 +100,7 @@ struct TDealFields {
   int32_t asset_id = 0;
   int32_t combi_id = 0;
   std::string option_covered_flag;
+  bool operator==(const TDealFields&) const = default;
 };
 
 // Zero-filled at creation; a copy is a new record with the same fields.

@@ -289,6 +289,40 @@ TEST_F(WriteLogTest, MaskListAppliesToTheWrittenLine) {
   EXPECT_NE(text.find("1\x01******\x01x\x01" "2\x01**\x01yy"), std::string::npos);
 }
 
+// A burst's lines come between the lines logged one by one before and
+// after it, in order, each with the time it was added and trimmed like any
+// line; a log whose level leaves out level 0 writes none of them.
+TEST_F(WriteLogTest, ABurstWritesEveryLineInOrderWithItsOwnTime) {
+  const int kLines = 2500;  // two full hand-overs and a rest
+  {
+    TKxWriteLog log("Burst", "", 100);
+    log.AddLog("before");
+    {
+      TKxWriteLog::TBurst burst(&log);
+      for (int i = 0; i < kLines; ++i) {
+        if (i == 1500) Clock().Advance(1000);
+        burst.AddLog(" row ", std::to_string(i) + "\t");
+      }
+    }
+    log.AddLog("after");
+  }
+  const std::vector<std::string> lines = ReadLines(LogFile("Burst"));
+  ASSERT_EQ(lines.size(), kLines + 2u);
+  const std::string prefix = "[0][" + Tid() + "]: ";
+  EXPECT_EQ(lines.front(), "093000.000" + prefix + "before");
+  for (int i = 0; i < kLines; ++i)
+    ASSERT_EQ(lines[i + 1], (i < 1500 ? "093000.000" : "093001.000") + prefix + "row " + std::to_string(i));
+  EXPECT_EQ(lines.back(), "093001.000" + prefix + "after");
+
+  WriteFile(Folder() + "RuVorazeVuri.ini", "[WriteLog]\r\nLogLevel=-1\r\n");
+  {
+    TKxWriteLog quiet("Quiet", "", 100);
+    TKxWriteLog::TBurst burst(&quiet);
+    burst.AddLog("row ", "1");
+  }
+  EXPECT_EQ(ReadLines(LogFile("Quiet")).size(), 0u);
+}
+
 // The writer hands written lines back for reuse: a later line carries
 // nothing of an earlier one (sub-name, mask list).
 TEST_F(WriteLogTest, LaterLinesCarryNothingOfEarlierOnes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/data/ADODB.h"
@@ -116,6 +117,42 @@ TEST_F(AdoTest, UniDirectionalReadsTheSameRowsAndRefusesToGoBack) {
   Query.SetUniDirectional(false);
   Query.Open();
   EXPECT_EQ(Query.RecordCount(), 1);
+}
+
+// A row read one at a time is read without variants; every reader still
+// gives what it gives on the whole result, for each kind of value SQLite
+// keeps (an error included).
+TEST_F(AdoTest, UniDirectionalReadersAgreeWithTheWholeResult) {
+  Db.Run("create table v (n integer, x);"
+         "insert into v values (1, 7), (2, -3000000000), (3, 2.5), (4, -2.5), (5, '12'), (6, '4.75'), (7, 'x1'),"
+         " (8, ''), (9, null), (10, X'4142')");
+  auto readers = [](TADOQuery& query) {
+    auto attempt = [](const std::function<std::string()>& read) {
+      try {
+        return read();
+      } catch (const EConvertError&) {
+        return std::string("raises");
+      }
+    };
+    std::string seen;
+    for (query.First(); !query.Eof(); query.Next()) {
+      const TField& x = query.Fields(0);
+      seen += "|" + x.AsString() + (x.IsNull() ? "~" : "") + "," +
+              attempt([&] { return IntToStr(x.AsInteger()); }) + "," +
+              attempt([&] { return FloatToStr(x.AsFloat()); }) + "," +
+              IntToStr(static_cast<int>(x.Value().VarType()));
+    }
+    return seen;
+  };
+  SetSql("select x from v order by n");
+  Query.Open();
+  const std::string both = readers(Query);
+  SetSql("select x from v order by n");
+  Query.SetUniDirectional(true);
+  Query.Open();
+  EXPECT_EQ(readers(Query), both);
+  EXPECT_NE(both.find("|2.5,3,2.5,"), std::string::npos) << both;  // a real read as an integer rounds
+  EXPECT_NE(both.find("|x1,raises,raises,"), std::string::npos) << both;
 }
 
 TEST_F(AdoTest, ParametersBindByNameAndPositionWithoutTouchingTheText) {

@@ -50,6 +50,43 @@ TEST_F(BookLists, FirstRecordOfASerialNumberWins) {
   EXPECT_EQ(0, book->FindDeal(3)->deal_amount);
 }
 
+// A released list hands its records out again, oldest first, and what is
+// added to it after is found, removed and trimmed as in a new list.
+TEST(SerialList, AReleasedListRefillsFromItsOwnRecords) {
+  TSerialList<TEntrustRecord> list;
+  for (int serial = 1; serial <= 4; ++serial) list.Add(serial, Order(serial));
+  std::vector<const TEntrustRecord*> released;
+  list.ForEach([&](const TEntrustRecord& r) { released.push_back(&r); });
+  list.Release();
+  EXPECT_EQ(0, list.Count());
+  EXPECT_EQ(nullptr, list.Find(1));
+
+  size_t next = 0;
+  for (int serial : {30, 10, 20, 10}) {  // the second 10 is refused
+    std::unique_ptr<TEntrustRecord> r = list.Reuse();
+    EXPECT_EQ(released[next++], r.get());
+    r->entrust_serial_no = serial;
+    list.Add(serial, std::move(r));
+  }
+  EXPECT_EQ(3, list.Count());
+  std::vector<int32_t> kept;
+  list.ForEach([&](const TEntrustRecord& r) { kept.push_back(r.entrust_serial_no); });
+  EXPECT_EQ((std::vector<int32_t>{30, 10, 20}), kept);
+  ASSERT_NE(nullptr, list.Find(20));
+  EXPECT_EQ(20, list.Find(20)->entrust_serial_no);
+  list.Delete(10);
+  EXPECT_EQ(nullptr, list.Find(10));
+  list.DeleteOldest(1);
+  EXPECT_EQ(nullptr, list.Find(30));
+  EXPECT_EQ(1, list.Count());
+
+  list.DropReleased();
+  EXPECT_EQ(0, list.Reuse()->entrust_serial_no);  // a new record once nothing is kept
+  list.Add(40, Order(40));
+  EXPECT_EQ(2, list.Count());
+  EXPECT_NE(nullptr, list.Find(40));
+}
+
 TEST_F(BookLists, TheListLockLetsItsHolderAddWhileOtherThreadsWait) {
   auto book = NewBook();
   std::vector<int32_t> seen;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,65 @@ TEST_F(BookLoad, MapsEveryColumnToItsField) {
   EXPECT_EQ(11, d->asset_id);
   EXPECT_EQ(1001, d->combi_id);
   EXPECT_EQ("0", d->option_covered_flag);
+}
+
+// A reload reads its rows into the records of the load before: each comes
+// out as a new book's first load of the same rows gives it, whatever the
+// record held.
+TEST_F(BookLoad, AReloadGivesWhatAFirstLoadGives) {
+  for (int i = 1; i <= 3; ++i) {
+    FDatabase.AddOrder(i);
+    FDatabase.AddDeal(10 + i, i);
+  }
+  auto book = NewBook();
+  ConfigureAsEngine(*book);
+  book->InitEntAndDealBySQL();
+
+  FDatabase.Exec("delete from tentrusts");
+  FDatabase.Exec("delete from trealdeal");
+  std::map<std::string, std::string> blankOrder, blankDeal;
+  for (const char* column : {"l_report_serial_no", "c_entrust_direction", "c_close_direction", "en_entrust_price",
+                             "l_entrust_amount", "vc_report_seat", "vc_stockholder_id", "en_balance",
+                             "c_launch_flag", "l_entrust_time", "c_invest_type", "l_date", "c_entrust_origin",
+                             "vc_third_reff", "l_batch_serial_no", "l_instance_id", "c_zared_option",
+                             "l_autotrade_no", "l_comp_id", "vc_algo_ordid", "vc_tran_reff", "vc_mac",
+                             "vc_ip_address", "vc_volserial_no", "vc_revoke_cause", "l_cancel_amount",
+                             "l_first_busin_time", "l_busin_amount", "en_busin_balance", "vc_entrust_flag",
+                             "l_confirm_time"})
+    blankOrder[column] = "null";
+  for (const char* column : {"l_report_serial_no", "c_entrust_direction", "vc_report_seat", "vc_stockholder_id",
+                             "en_balance", "l_date", "c_zared_option", "l_business_time", "l_deal_amount",
+                             "vc_deal_no", "en_deal_price", "c_close_type"})
+    blankDeal[column] = "null";
+  FDatabase.AddOrder(4, blankOrder);
+  FDatabase.AddOrder(2, {{"l_entrust_amount", "700"}, {"vc_third_reff", "'changed'"}});
+  FDatabase.AddDeal(14, 4, blankDeal);
+  FDatabase.AddDeal(12, 2, {{"l_deal_amount", "70"}});
+  book->InitEntAndDealBySQL();
+
+  auto fresh = NewBook();
+  ConfigureAsEngine(*fresh);
+  fresh->InitEntAndDealBySQL();
+  ASSERT_EQ((std::vector<int32_t>{2, 4}), Keys(*fresh, false));
+  ASSERT_EQ((std::vector<int32_t>{12, 14}), Keys(*fresh, true));
+  EXPECT_EQ(Keys(*fresh, false), Keys(*book, false));
+  EXPECT_EQ(Keys(*fresh, true), Keys(*book, true));
+  for (int serial : {2, 4}) {
+    const TEntrustFields& reloaded = *book->FindEntrust(serial);
+    EXPECT_TRUE(reloaded == *fresh->FindEntrust(serial)) << "order " << serial;
+  }
+  for (int serial : {12, 14}) {
+    const TDealFields& reloaded = *book->FindDeal(serial);
+    EXPECT_TRUE(reloaded == *fresh->FindDeal(serial)) << "deal " << serial;
+  }
+  // What the rows leave empty is empty, not a value of an earlier row.
+  EXPECT_EQ("", book->FindEntrust(4)->third_remark);
+  EXPECT_EQ(0, book->FindEntrust(4)->entrust_amount);
+  EXPECT_EQ("changed", book->FindEntrust(2)->third_remark);
+  EXPECT_EQ(700, book->FindEntrust(2)->entrust_amount);
+  EXPECT_EQ("", book->FindDeal(14)->deal_no);
+  EXPECT_EQ(0, book->FindDeal(14)->deal_amount);
+  EXPECT_EQ(70, book->FindDeal(12)->deal_amount);
 }
 
 TEST_F(BookLoad, EngineFiltersLeaveOutWhatTheReportIgnores) {
