@@ -158,12 +158,12 @@ TEST_F(BookLoad, AReloadGivesWhatAFirstLoadGives) {
   EXPECT_EQ(Keys(*fresh, false), Keys(*book, false));
   EXPECT_EQ(Keys(*fresh, true), Keys(*book, true));
   for (int serial : {2, 4}) {
-    const TEntrustFields& reloaded = *book->FindEntrust(serial);
-    EXPECT_TRUE(reloaded == *fresh->FindEntrust(serial)) << "order " << serial;
+    const std::unique_ptr<TEntrustRecord> reloaded = book->FindEntrust(serial);
+    EXPECT_TRUE(static_cast<const TEntrustFields&>(*reloaded) == *fresh->FindEntrust(serial)) << "order " << serial;
   }
   for (int serial : {12, 14}) {
-    const TDealFields& reloaded = *book->FindDeal(serial);
-    EXPECT_TRUE(reloaded == *fresh->FindDeal(serial)) << "deal " << serial;
+    const std::unique_ptr<TDealRecord> reloaded = book->FindDeal(serial);
+    EXPECT_TRUE(static_cast<const TDealFields&>(*reloaded) == *fresh->FindDeal(serial)) << "deal " << serial;
   }
   // What the rows leave empty is empty, not a value of an earlier row.
   EXPECT_EQ("", book->FindEntrust(4)->third_remark);
