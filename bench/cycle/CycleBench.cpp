@@ -244,11 +244,9 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The median of three runs.
-double SqliteLoadMedianMs(const std::string& path, const TBoundSQL& statement) {
-  std::vector<double> runs;
+// Three runs, added to runs.
+void AddSqliteLoadRuns(const std::string& path, const TBoundSQL& statement, std::vector<double>& runs) {
   for (int run = 0; run < 3; ++run) runs.push_back(SqliteLoadMs(path, statement));
-  return Median(runs);
 }
 
 // --- Peak resident memory ------------------------------------------------------------
@@ -361,6 +359,11 @@ void BM_Cycle(benchmark::State& state) {
   const TDateTime processStart = Now();
   SetDatabaseClock([=] { return start + (Now() - processStart); });
   const double bookAlone = BookAloneMb(connection);
+  // SQLite alone runs before the task and after it, so that a change of the
+  // machine's pace during the case weighs on both sides of the ratio.
+  const TBoundSQL loadStatement = EngineLoadStatement(connection);
+  std::vector<double> sqliteRuns;
+  AddSqliteLoadRuns(databasePath, loadStatement, sqliteRuns);
   const std::string log = TaskLogFile();
   const int64_t logStart = FileSizeOf(log);
   ResetPeakMemory();
@@ -383,7 +386,7 @@ void BM_Cycle(benchmark::State& state) {
     auto waitForCycles = [&](int target) {
       while (cycles < target && host.Running()) {
         host.PumpMessages();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));  // leaves the cores to the task
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // as the host waits: leaves the cores to the task
       }
     };
     waitForCycles(1);  // the start-up with the book's first load, and the first cycle
@@ -395,7 +398,8 @@ void BM_Cycle(benchmark::State& state) {
   const TCycleTimes times = CycleTimes(log, logStart);
   for (const auto& [name, samples] : times.Steady) state.counters[name + "_ms"] = Median(samples);
   const double reload = Median(times.Reload.count("cycle") ? times.Reload.at("cycle") : std::vector<double>{});
-  const double sqlite = SqliteLoadMedianMs(databasePath, EngineLoadStatement(connection));
+  AddSqliteLoadRuns(databasePath, loadStatement, sqliteRuns);
+  const double sqlite = Median(sqliteRuns);
   state.counters["reload_cycle_ms"] = reload;
   state.counters["reload_SetEntrustList_ms"] =
       Median(times.Reload.count("SetEntrustList") ? times.Reload.at("SetEntrustList") : std::vector<double>{});

@@ -41,9 +41,9 @@ class TDbCursor {
   virtual bool Next() = 0;
   // The current row's values; valid until the next call of Next.
   virtual const std::vector<Variant>& Row() const = 0;
-  // One value of the current row read as the same reader of its variant in
-  // Row() reads it, without building the variant; a column out of range
-  // reads as NULL.
+  // One value of the current row, read as the reader of the same name
+  // reads its variant in Row() but without building it; a column out of
+  // range reads as NULL.
   virtual bool IsNull(int column) const = 0;
   virtual std::string AsString(int column) const = 0;
   virtual int32_t AsInteger(int column) const = 0;
