@@ -2,11 +2,13 @@
 // services, contexts per thread, and requests the server cannot read.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +256,86 @@ TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
     }
   }
   SetEnvironmentVariable("KX_TUX_DEADLINE", "");
+}
+
+// A server that answers the first request of one client with a reply given
+// as (errno, data), or hangs up on it when there is none.
+class OneAnswerServer {
+ public:
+  explicit OneAnswerServer(std::optional<std::pair<int32_t, std::string>> answer)
+      : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(FListener, 4);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    FThread = std::thread([this, answer] {
+      const int fd = ::accept(FListener, nullptr, nullptr);
+      std::string payload;
+      if (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok && answer) {
+        const auto kind = static_cast<uint8_t>(static_cast<uint8_t>(payload[0]) | tuxwire::kReply);
+        tuxwire::SendAll(fd, tuxwire::ReplyFrame({kind, answer->first, 0, answer->second}));
+        while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~OneAnswerServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    ::close(FListener);
+  }
+  std::string Address;
+
+ private:
+  int FListener;
+  std::thread FThread;
+};
+
+// tpinit against WSNADDR; tpstrerror of its failure, "" when it succeeds.
+std::string LoginFailure() {
+  TPINIT init{};
+  init.flags = TPMULTICONTEXTS;
+  if (tpinit(&init) == 0) return "";
+  EXPECT_EQ(gettperrno(), TPESYSTEM);
+  return tpstrerror(gettperrno());
+}
+
+// Every TPESYSTEM says its own cause: the server's answer, a broken
+// connection, an unreachable server, a failed system call.
+TEST(ClientErrors, EachSystemErrorSaysItsOwnCause) {
+  {
+    OneAnswerServer server(std::make_pair(int32_t{TPESYSTEM}, std::string("no random bytes to be had")));
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the domain server answers: no random bytes to be had");
+  }
+  {
+    OneAnswerServer server(std::nullopt);
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the connection to the domain server broke off");
+  }
+  // A port that was just listened on and is no more.
+  const std::string closedPort = OneAnswerServer(std::nullopt).Address;
+  SetEnvironmentVariable("WSNADDR", closedPort);
+  EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the domain server at " + closedPort +
+                                " cannot be reached: Connection refused");
+
+  // No descriptor left for the socket.
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int lowest = ::dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit none = limit;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  const std::string outOfDescriptors = LoginFailure();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(outOfDescriptors, "TPESYSTEM - system error: socket(): Too many open files");
 }
 
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {
