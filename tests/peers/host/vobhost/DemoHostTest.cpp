@@ -190,11 +190,18 @@ TEST_F(DemoHostDatabase, EachCauseIsNamedWithTheDatabasesMessage) {
   EXPECT_NE(Refusal().find("vobhost: the database file is damaged or no database: file is not a database"),
             std::string::npos);
 
+  // Read-only in WAL mode fails the first read; with a rollback journal the
+  // reads pass and the write lock is refused.
   CreateHostDatabase(Path);
-  ::chmod(Path.c_str(), 0444);
-  const std::string readOnly = Refusal(true);
-  EXPECT_NE(readOnly.find("vobhost: the database is read-only: attempt to write a readonly database"),
-            std::string::npos) << readOnly;
+  for (const char* journal : {"wal", "delete"}) {
+    SCOPED_TRACE(journal);
+    ::chmod(Path.c_str(), 0644);
+    OpenDbSession(HostConnectionString(Path))->Query(std::string("pragma journal_mode = ") + journal, {});
+    ::chmod(Path.c_str(), 0444);
+    const std::string readOnly = Refusal(true);
+    EXPECT_NE(readOnly.find("vobhost: the database is read-only: attempt to write a readonly database"),
+              std::string::npos) << readOnly;
+  }
 }
 
 TEST_F(DemoHostDatabase, ADatabaseAnotherWriterHoldsIsNamedLocked) {
