@@ -7,9 +7,10 @@
 // session's own lock, so its rows, its count of changed rows and its error
 // are its own. A cursor belongs to one thread at a time; calls made on the
 // session between two of its rows may or may not show in the rows after.
-// Sessions of one file may run at once: a writer waits for the others' write
-// (up to 10 s), then fails with dfLocked. The stored procedures and the
-// database clock of DatabaseServices.h may be used from any thread.
+// Sessions of one file may run at once: a statement or procedure call that
+// writes waits up to 10 s for another session's write to end, then fails
+// with dfLocked. The stored procedures and the database clock of
+// DatabaseServices.h may be used from any thread.
 #pragma once
 
 #include <cstdint>
