@@ -82,7 +82,9 @@ int64_t Variant::AsInt64() const {
 
 int32_t Variant::AsInteger() const {
   const int64_t value = AsInt64();
-  if (value < INT32_MIN || value > INT32_MAX) throw EConvertError(IntToStr(value) + " is out of the 32-bit integer range");
+  if (value < INT32_MIN || value > INT32_MAX) {
+    throw EConvertError(IntToStr(value) + " is out of the 32-bit integer range");
+  }
   return static_cast<int32_t>(value);
 }
 

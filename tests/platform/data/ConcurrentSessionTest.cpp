@@ -55,7 +55,8 @@ TEST(ConcurrentSession, TwoConnectionsWritingAtOnceWaitForEachOtherAndLoseNothin
   for (const char* journal : {"wal", "delete"}) {
     SCOPED_TRACE(journal);
     TScratchDatabase db;
-    db.Run(std::string("pragma journal_mode = ") + journal + ";create table seq (n integer primary key, writer integer)");
+    db.Run(std::string("pragma journal_mode = ") + journal +
+           ";create table seq (n integer primary key, writer integer)");
     constexpr int kWriters = 2;
     constexpr int kCalls = 150;
     std::vector<std::string> failures(kWriters);

@@ -38,6 +38,13 @@ TEST(DemoHostPasswords, AreDrawnAfreshAndTellNothingOfTheProcess) {
   EXPECT_NE(message[0], message[1]);
 }
 
+// In a child about to exec: root's privileges dropped for good.
+void BecomeNobody() {
+  if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) return;
+  std::fputs("cannot run as nobody\n", stderr);
+  ::_exit(127);
+}
+
 // The vobhost program in a child process, its output in a file. An
 // unprivileged host run by root runs as nobody, for whom file modes hold.
 class DemoHost {
@@ -55,10 +62,7 @@ class DemoHost {
       if (!out) ::_exit(127);
       ::dup2(fileno(out), 1);
       ::dup2(fileno(out), 2);
-      if (unprivileged && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        std::fputs("cannot run as nobody\n", stderr);
-        ::_exit(127);
-      }
+      if (unprivileged && ::geteuid() == 0) BecomeNobody();
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
