@@ -28,10 +28,23 @@ namespace {
 thread_local int tErrno = 0;
 thread_local long tUrcode = 0;
 thread_local TPCONTEXT_T tContext = TPNULLCONTEXT;
+// The text of the thread's last TPESYSTEM: what failed, in its own words.
+thread_local std::string tSystemError;
 
 int Fail(int err) {
   tErrno = err;
   return -1;
+}
+
+int FailSystem(const std::string& cause) {
+  tSystemError = "TPESYSTEM - system error: " + cause;
+  return Fail(TPESYSTEM);
+}
+
+// The error the server answered, with its own words for a fault of its own.
+int FailAnswered(const tuxwire::TReplyFields& reply) {
+  if (reply.Errno == TPESYSTEM) return FailSystem("the domain server answers: " + reply.Data);
+  return Fail(reply.Errno);
 }
 
 // --- Typed buffers ------------------------------------------------------------
@@ -167,8 +180,11 @@ class TSession {
   bool FBroken = false;
 };
 
-// tperrno of an exchange that failed.
-int ExchangeError(TExchange result) { return result == TExchange::TimedOut ? TPETIME : TPESYSTEM; }
+// An exchange that failed.
+int FailExchange(TExchange result) {
+  if (result == TExchange::TimedOut) return Fail(TPETIME);
+  return FailSystem("the connection to the domain server broke off");
+}
 
 std::mutex gSessionLock;
 std::map<TPCONTEXT_T, std::shared_ptr<TSession>> gSessions;
@@ -197,28 +213,26 @@ bool ParseAddress(const std::string& text, sockaddr_in& address) {
   return ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1;
 }
 
-// A non-blocking socket connected by the deadline; -1 with tperrno's value
-// in err otherwise.
-int Connect(const sockaddr_in& address, TCallClock::time_point deadline, int& err) {
-  err = TPESYSTEM;
+// A non-blocking socket connected to the server at name by the deadline;
+// otherwise -1 with the thread's error set.
+int Connect(const sockaddr_in& address, const std::string& name, TCallClock::time_point deadline) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return FailSystem(std::string("socket(): ") + std::strerror(errno));
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     int failure = errno;
     if (failure == EINPROGRESS) {
       if (!WaitFor(fd, POLLOUT, deadline)) {
-        err = TPETIME;
-        failure = ETIMEDOUT;
-      } else {
-        socklen_t length = sizeof failure;
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+        ::close(fd);
+        return Fail(TPETIME);
       }
+      socklen_t length = sizeof failure;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
     }
     if (failure != 0) {
       ::close(fd);
-      return -1;
+      return FailSystem("the domain server at " + name + " cannot be reached: " + std::strerror(failure));
     }
   }
   return fd;
@@ -276,17 +290,17 @@ int tpinit(TPINIT* request) {
   long flags = request ? request->flags : 0;
   if (!(flags & TPMULTICONTEXTS) && CurrentSession()) return 0;
   sockaddr_in address;
-  if (!ParseAddress(GetEnvironmentVariable("WSNADDR"), address)) return Fail(TPEINVAL);
+  const std::string serverName = GetEnvironmentVariable("WSNADDR");
+  if (!ParseAddress(serverName, address)) return Fail(TPEINVAL);
   const TCallClock::time_point deadline = CallDeadline();
-  int err = 0;
-  int fd = Connect(address, deadline, err);
-  if (fd < 0) return Fail(err);
+  int fd = Connect(address, serverName, deadline);
+  if (fd < 0) return -1;
   auto session = std::make_shared<TSession>(fd);
 
   tuxwire::TReplyFields reply;
   TExchange result = session->Exchange(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply, deadline);
-  if (result != TExchange::Ok) return Fail(ExchangeError(result));
-  if (reply.Errno != 0) return Fail(reply.Errno);
+  if (result != TExchange::Ok) return FailExchange(result);
+  if (reply.Errno != 0) return FailAnswered(reply);
   const std::string password = request ? Field(request->passwd, sizeof request->passwd) : "";
   tuxwire::TWriter init;
   init.U8(tuxwire::kInit);
@@ -295,8 +309,8 @@ int tpinit(TPINIT* request) {
   init.Str(tuxwire::LoginProof(password, reply.Data));
   init.U32(static_cast<uint32_t>(flags));
   result = session->Exchange(init.Frame(), reply, deadline);
-  if (result != TExchange::Ok) return Fail(ExchangeError(result));
-  if (reply.Errno != 0) return Fail(reply.Errno);
+  if (result != TExchange::Ok) return FailExchange(result);
+  if (reply.Errno != 0) return FailAnswered(reply);
 
   std::lock_guard<std::mutex> guard(gSessionLock);
   TPCONTEXT_T context = gNextContext++;
@@ -355,9 +369,9 @@ int tpcall(const char* service, const char* idata, long ilen, char** odata, long
   call.U8(tuxwire::kCall).Str(service).Str(input).U32(static_cast<uint32_t>(flags));
   tuxwire::TReplyFields reply;
   const TExchange result = session->Exchange(call.Frame(), reply, CallDeadline());
-  if (result != TExchange::Ok) return Fail(ExchangeError(result));
+  if (result != TExchange::Ok) return FailExchange(result);
   tUrcode = reply.Urcode;
-  if (reply.Errno != 0 && reply.Errno != TPESVCFAIL) return Fail(reply.Errno);
+  if (reply.Errno != 0 && reply.Errno != TPESVCFAIL) return FailAnswered(reply);
 
   TBufferInfo outInfo;
   char* out = *odata;
@@ -392,7 +406,7 @@ const char* tpstrerror(int err) {
     case TPEPROTO: return "TPEPROTO - called in the wrong state, or not supported by this client";
     case TPESVCERR: return "TPESVCERR - service error";
     case TPESVCFAIL: return "TPESVCFAIL - the service failed";
-    case TPESYSTEM: return "TPESYSTEM - system error: the domain server cannot be reached";
+    case TPESYSTEM: return tSystemError.empty() ? "TPESYSTEM - system error" : tSystemError.c_str();
     case TPETIME: return "TPETIME - timed out";
     default: return "unknown error";
   }

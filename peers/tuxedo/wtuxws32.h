@@ -7,7 +7,10 @@
 //
 // Failing calls return -1 (or null) and set the thread's tperrno. Entry
 // points this client does not support exist so that loaders find them; they
-// fail with TPEPROTO, whose tpstrerror text says so.
+// fail with TPEPROTO, whose tpstrerror text says so. TPESYSTEM has several
+// causes: tpstrerror(TPESYSTEM) gives the calling thread's last one (the
+// server unreachable, the connection broken off, the server's own answer, a
+// failed system call) in its own words.
 #pragma once
 
 #include <cstdint>

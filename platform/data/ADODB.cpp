@@ -11,6 +11,34 @@ namespace {
 bool IsInput(TParameterDirection d) { return d == pdInput || d == pdInputOutput || d == pdUnknown; }
 bool IsOutput(TParameterDirection d) { return d == pdOutput || d == pdInputOutput || d == pdReturnValue; }
 
+// Digits after an optional sign, nothing else: no blank, point or exponent.
+bool IsIntegerText(const std::string& text) {
+  const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// The value of an integer parameter, within [min, max]: a text must be an
+// integer as it stands, a real is rounded as Variant rounds it. Anything
+// else fails the statement rather than binding another number.
+int64_t WholeNumber(const TParameter& p, int64_t min, int64_t max) {
+  const Variant& v = p.Value;
+  int64_t value = 0;
+  bool valid = true;
+  if (v.VarType() == TVarType::varString) {
+    valid = IsIntegerText(v.AsString()) && TryStrToInt64(v.AsString(), value);
+  } else {
+    try {
+      value = v.AsInt64();
+    } catch (const EConvertError&) {
+      valid = false;
+    }
+  }
+  if (!valid || value < min || value > max) {
+    throw EConvertError("'" + v.AsString() + "' is not a valid integer value for parameter " + p.Name);
+  }
+  return value;
+}
+
 // The parameter's value as its declared type.
 Variant Converted(const TParameter& p) {
   const Variant& v = p.Value;
@@ -18,10 +46,14 @@ Variant Converted(const TParameter& p) {
   switch (p.DataType) {
     case ftString: case ftFixedChar: case ftWideString: case ftMemo:
       return Variant(v.AsString());
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
-      return Variant(static_cast<int32_t>(v.AsInteger()));
+    case ftSmallint:
+      return Variant(static_cast<int32_t>(WholeNumber(p, INT16_MIN, INT16_MAX)));
+    case ftWord:
+      return Variant(static_cast<int32_t>(WholeNumber(p, 0, UINT16_MAX)));
+    case ftInteger: case ftAutoInc:
+      return Variant(static_cast<int32_t>(WholeNumber(p, INT32_MIN, INT32_MAX)));
     case ftLargeint:
-      return Variant(v.AsInt64());
+      return Variant(WholeNumber(p, INT64_MIN, INT64_MAX));
     case ftFloat: case ftCurrency: case ftBCD:
       return Variant(v.AsFloat());
     case ftBoolean:

@@ -1,11 +1,11 @@
 // ADO-style components: a connection named by its connection string, and the
 // query and stored-procedure datasets that run on it. Failures raise
-// Exception with the provider's message.
+// Exception with the provider's message (EDatabaseError, see DbSession.h,
+// for the database's own).
 //
-// Threads: none of these objects may be shared between threads. A connection
-// and the datasets on it are used by one thread at a time (they share its
-// session, see DbSession.h); a thread of its own needs a connection of its
-// own, as the engine, the settings dialog and the book each have.
+// Threads: the components take no lock. A connection and the datasets on it
+// are used by one thread at a time; a thread of its own needs a connection
+// of its own, as the engine, the settings dialog and the book each have.
 #pragma once
 
 #include <memory>
@@ -22,8 +22,11 @@ class TCustomADODataSet;
 
 enum TParameterDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pdReturnValue };
 
-// A value is bound as its DataType when that is set (a text that is no
-// integer for an ftInteger parameter fails the statement); Null binds NULL.
+// A value is bound as its DataType when that is set; Null binds NULL. An
+// integer type takes a whole number of its range (ftSmallint 16 bits, ftWord
+// 16 unsigned, ftInteger 32, ftLargeint 64): a text must be digits after an
+// optional sign, a real is rounded to the nearest, halves to the even
+// neighbour; any other value fails the statement with EConvertError.
 struct TParameter {
   std::string Name;
   TFieldType DataType = ftUnknown;

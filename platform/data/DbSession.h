@@ -2,20 +2,43 @@
 // host database's dialect (Oracle); the provider translates what it must.
 // Values are always bound, never pasted into a statement's text.
 //
-// Threads: a session and the cursors it opened are used by one thread at a
-// time and must not be shared without a lock of the user's: a call's result
-// (rows changed, the error text) is the connection's last, whoever ran it.
-// Sessions of the same file may run on different threads at once. The stored
-// procedures and the database clock of DatabaseServices.h may be used from
-// any thread.
+// Threads: a session may be called from several threads at once. Each call
+// (Query, Execute, CallProcedure, a cursor's Next) runs whole under the
+// session's own lock, so its rows, its count of changed rows and its error
+// are its own. A cursor belongs to one thread at a time; calls made on the
+// session between two of its rows may or may not show in the rows after.
+// Sessions of one file may run at once: a statement or procedure call that
+// writes waits up to 10 s for another session's write to end, then fails
+// with dfLocked. The stored procedures and the database clock of
+// DatabaseServices.h may be used from any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/data/DB.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+
+// Why the database refused, for a caller that tells the user the cause.
+enum class TDbFault : uint8_t {
+  dfOther,     // the statement's own fault: no such table, a constraint, ...
+  dfReadOnly,  // the file cannot be written
+  dfLocked,    // another connection held the lock past the wait
+  dfCorrupt,   // the file is damaged or is no database
+};
+
+// A failure of the provider: the message in its own words, and the fault.
+class EDatabaseError : public Exception {
+ public:
+  EDatabaseError(std::string message, TDbFault fault) : Exception(std::move(message)), FFault(fault) {}
+  TDbFault Fault() const { return FFault; }
+
+ private:
+  TDbFault FFault;
+};
 
 // A bound value: a named placeholder (:name, @name) takes the value of the
 // same name (without regard to case); a positional one ("?", "?N") the value
@@ -29,7 +52,8 @@ struct TDbParam {
 };
 using TDbParams = std::vector<TDbParam>;
 
-// Every failure raises Exception with the provider's message.
+// A failure of the database raises EDatabaseError; one of the session's
+// own (a missing value, two statements in one text) raises Exception.
 class TDbSession {
  public:
   virtual ~TDbSession() = default;

@@ -47,6 +47,22 @@ std::map<std::string, std::string> ParseConnectionString(const std::string& text
   return items;
 }
 
+// --- Errors ------------------------------------------------------------------
+
+TDbFault FaultOf(int code) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY: return TDbFault::dfReadOnly;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return TDbFault::dfLocked;
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return TDbFault::dfCorrupt;
+    default: return TDbFault::dfOther;
+  }
+}
+
+// The connection's last failure, in SQLite's words.
+[[noreturn]] void RaiseLastError(sqlite3* db) {
+  throw EDatabaseError(sqlite3_errmsg(db), FaultOf(sqlite3_extended_errcode(db)));
+}
+
 // --- Values ------------------------------------------------------------------
 
 std::string SqliteDateText(TDateTime value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", value); }
@@ -166,7 +182,7 @@ class TStatement {
     TConnectionLock lock(FMutex);
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
-      throw Exception(sqlite3_errmsg(db));
+      RaiseLastError(db);
     }
     if (!FStmt) throw Exception("SQL text holds no statement");
     for (const TSqlToken& t : TokenizeSql(tail ? std::string(tail) : std::string())) {
@@ -206,7 +222,7 @@ class TStatement {
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw Exception(sqlite3_errmsg(FDb));
+    RaiseLastError(FDb);
   }
 
   sqlite3_stmt* Handle() const { return FStmt; }
@@ -278,7 +294,9 @@ class TSqliteCursor : public TDbCursor {
   }
   int32_t AsInteger(int column) const override {
     const TCell& cell = Cell(column);
-    if (cell.Type == SQLITE_INTEGER) return static_cast<int32_t>(cell.Integer);
+    if (cell.Type == SQLITE_INTEGER && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX) {
+      return static_cast<int32_t>(cell.Integer);
+    }
     if (cell.Type == SQLITE_NULL) return 0;
     return CellVariant(cell).AsInteger();
   }
@@ -403,12 +421,16 @@ class TSqliteSession : public TDbSession {
     if (file.empty()) throw Exception("Connection string names no Data Source");
     if (!FileExists(file)) throw Exception("Database file not found: " + file);
     if (sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      const std::string message = FDb ? sqlite3_errmsg(FDb) : "out of memory";
+      if (!FDb) throw Exception("out of memory");
+      const EDatabaseError failure(sqlite3_errmsg(FDb), FaultOf(sqlite3_extended_errcode(FDb)));
       sqlite3_close(FDb);
-      throw Exception(message);
+      throw failure;
     }
     // Several connections share the file (the host's and the task's): a
-    // writer waits for another instead of failing at once.
+    // writer waits for another instead of failing at once. SQLite waits only
+    // where a transaction begins; one that has read and then writes after
+    // another connection wrote fails at once, so a transaction that will
+    // write begins as a writer (CallProcedure).
     sqlite3_busy_timeout(FDb, 10000);
     sqlite3_create_function(FDb, "kx_sysdate", 0, SQLITE_UTF8, nullptr, SysdateFunction, nullptr, nullptr);
     for (const std::string& name : StoredProcedureNames()) RegisterOnConnection(name);
@@ -448,8 +470,12 @@ class TSqliteSession : public TDbSession {
       params.emplace_back(inputs[i]);
     }
     sql += ")";
-    // A call is one statement: a procedure that fails leaves nothing behind.
-    Execute("savepoint kx_procedure", {});
+    // A call is one transaction: a procedure that fails leaves nothing
+    // behind. It reads before it writes, so the outermost call takes the
+    // write lock first, waiting for other writers; a call inside another
+    // runs in that one's transaction.
+    const bool outermost = sqlite3_get_autocommit(FDb) != 0;
+    Execute(outermost ? "begin immediate" : "savepoint kx_procedure", {});
     try {
       Variant result = Variant::Null();
       {
@@ -457,10 +483,11 @@ class TSqliteSession : public TDbSession {
         stmt.Bind(params);
         if (stmt.Step()) result = ColumnValue(stmt.Handle(), 0);
       }
-      Execute("release kx_procedure", {});
+      Execute(outermost ? "commit" : "release kx_procedure", {});
       return result;
     } catch (...) {
-      sqlite3_exec(FDb, "rollback to kx_procedure; release kx_procedure", nullptr, nullptr, nullptr);
+      sqlite3_exec(FDb, outermost ? "rollback" : "rollback to kx_procedure; release kx_procedure", nullptr, nullptr,
+                   nullptr);
       throw;
     }
   }
@@ -491,7 +518,7 @@ class TSqliteSession : public TDbSession {
     auto* binding = new TProcedureBinding{this, key};
     if (sqlite3_create_function_v2(FDb, key.c_str(), -1, SQLITE_UTF8, binding, ProcedureFunction, nullptr,
                                    nullptr, FreeBinding) != SQLITE_OK) {
-      throw Exception(sqlite3_errmsg(FDb));
+      RaiseLastError(FDb);
     }
     FRegistered[key] = true;
   }

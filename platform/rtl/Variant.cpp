@@ -4,6 +4,21 @@
 
 #include "platform/rtl/SysUtils.h"
 
+namespace {
+
+// The nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives
+// 4); a value beyond the 64-bit range is no integer.
+int64_t RoundedToEven(double value) {
+  const double rounded = value - std::remainder(value, 1.0);
+  // 2^63 is the first double past the range; NaN fails both comparisons.
+  if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) {
+    throw EConvertError(FloatToStr(value) + " is out of the 64-bit integer range");
+  }
+  return static_cast<int64_t>(rounded);
+}
+
+}  // namespace
+
 Currency Currency::FromDouble(double value) {
   return Currency{static_cast<int64_t>(std::llround(value * 10000.0))};
 }
@@ -52,20 +67,26 @@ int64_t Variant::AsInt64() const {
   switch (FValue.index()) {
     case 1: return std::get<int64_t>(FValue);
     case 2: return static_cast<int64_t>(std::get<uint64_t>(FValue));
-    case 3: return static_cast<int64_t>(std::llround(std::get<double>(FValue)));
-    case 4: return static_cast<int64_t>(std::llround(std::get<Currency>(FValue).ToDouble()));
+    case 3: return RoundedToEven(std::get<double>(FValue));
+    case 4: return RoundedToEven(std::get<Currency>(FValue).ToDouble());
     case 5: return std::get<bool>(FValue) ? -1 : 0;
     case 6: {
       const std::string& s = std::get<std::string>(FValue);
       int64_t i = 0;
       if (TryStrToInt64(s, i)) return i;
-      return static_cast<int64_t>(std::llround(StrToFloat(s)));
+      return RoundedToEven(StrToFloat(s));
     }
     default: return 0;
   }
 }
 
-int32_t Variant::AsInteger() const { return static_cast<int32_t>(AsInt64()); }
+int32_t Variant::AsInteger() const {
+  const int64_t value = AsInt64();
+  if (value < INT32_MIN || value > INT32_MAX) {
+    throw EConvertError(IntToStr(value) + " is out of the 32-bit integer range");
+  }
+  return static_cast<int32_t>(value);
+}
 
 double Variant::AsFloat() const {
   switch (FValue.index()) {

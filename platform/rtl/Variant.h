@@ -42,7 +42,10 @@ class Variant {
   TVarType VarType() const { return FType; }
   bool IsNull() const { return FType == TVarType::varNull; }
   bool IsEmpty() const { return FType == TVarType::varEmpty; }
-  // Null/Empty read as 0, "" or false. A text that is no number raises EConvertError.
+  // Null/Empty read as 0, "" or false. A text that is no number raises
+  // EConvertError. The integer readings take a real (or a decimal text) to
+  // the nearest integer, halves to the even neighbour, and raise
+  // EConvertError for a value beyond their range instead of wrapping it.
   std::string AsString() const;
   int64_t AsInt64() const;
   int32_t AsInteger() const;

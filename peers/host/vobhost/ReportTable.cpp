@@ -50,15 +50,34 @@ std::string Price(double value) { return value > 0 ? Format("%.2f", value) : "-"
 
 std::string ClockText(int hhmmss) { return Format("%02d:%02d:%02d", hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100); }
 
+// A database the task cannot use, in the database's words after the cause.
+Exception Unusable(const EDatabaseError& e) {
+  switch (e.Fault()) {
+    case TDbFault::dfReadOnly: return Exception(std::string("the database is read-only: ") + e.what());
+    case TDbFault::dfLocked: return Exception(std::string("the database is locked by another connection: ") + e.what());
+    case TDbFault::dfCorrupt: return Exception(std::string("the database file is damaged or no database: ") + e.what());
+    default: return Exception(std::string("the database cannot be written: ") + e.what());
+  }
+}
+
 }  // namespace
 
 void CheckHostSchema(TDbSession& Session) {
   for (const auto& needed : kNeeded) {
     try {
       Session.Query(std::string("select ") + needed.Columns + " from " + needed.Table + " where 1 = 0", {});
-    } catch (const std::exception& e) {
+    } catch (const EDatabaseError& e) {
+      if (e.Fault() != TDbFault::dfOther) throw Unusable(e);
       throw Exception(std::string("the database is no host database: table ") + needed.Table + ": " + e.what());
     }
+  }
+  // The task writes its report rows: a file that cannot be written fails
+  // here rather than in every cycle. A delete of no row still asks for the
+  // write lock.
+  try {
+    Session.Execute("delete from tsysparameter where 1 = 0", {});
+  } catch (const EDatabaseError& e) {
+    throw Unusable(e);
   }
 }
 

@@ -8,7 +8,9 @@ class TDbSession;
 struct TMonitorCaptions;
 
 // Raises Exception naming the first table or column the task needs that the
-// database lacks. Reads only.
+// database lacks, or why the task could not use it (read-only, locked by
+// another connection past the wait, damaged), each with the database's
+// message. Writes nothing.
 void CheckHostSchema(TDbSession& Session);
 
 // The database clock's time of day as hhmmss, and hhmmss in seconds.

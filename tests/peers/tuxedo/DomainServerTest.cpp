@@ -2,11 +2,14 @@
 // services, contexts per thread, and requests the server cannot read.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,11 +198,11 @@ TEST_F(DomainServerTest, AStoppedServerFailsTheCallInsteadOfHanging) {
   EXPECT_EQ(gettperrno(), TPESYSTEM);
 }
 
-// A server that answers the login and then no more, or nothing at all: it
-// accepts one client and reads what it gets until the client hangs up.
-class SilentServer {
+// A loopback server for one client, whom serve(fd) handles on the server's
+// thread.
+class OneClientServer {
  public:
-  explicit SilentServer(bool answersLogin) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit OneClientServer(std::function<void(int fd)> serve) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -208,18 +211,13 @@ class SilentServer {
     ::listen(FListener, 4);
     ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
     Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    FThread = std::thread([this, answersLogin] {
+    FThread = std::thread([this, serve] {
       const int fd = ::accept(FListener, nullptr, nullptr);
-      std::string payload;
-      while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
-        const uint8_t kind = static_cast<uint8_t>(payload[0]);
-        if (answersLogin && kind != tuxwire::kCall)
-          tuxwire::SendAll(fd, tuxwire::ReplyFrame({static_cast<uint8_t>(kind | tuxwire::kReply), 0, 0, "c"}));
-      }
+      serve(fd);
       ::close(fd);
     });
   }
-  ~SilentServer() {
+  ~OneClientServer() {
     ::shutdown(FListener, SHUT_RDWR);
     FThread.join();
     ::close(FListener);
@@ -231,11 +229,37 @@ class SilentServer {
   std::thread FThread;
 };
 
+// Answers the login and then no more, or nothing at all; reads what it
+// gets until the client hangs up.
+std::function<void(int fd)> Silent(bool answersLogin) {
+  return [answersLogin](int fd) {
+    std::string payload;
+    while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
+      const uint8_t kind = static_cast<uint8_t>(payload[0]);
+      if (answersLogin && kind != tuxwire::kCall)
+        tuxwire::SendAll(fd, tuxwire::ReplyFrame({static_cast<uint8_t>(kind | tuxwire::kReply), 0, 0, "c"}));
+    }
+  };
+}
+
+// Answers the first request with (errno, data) and reads on, or hangs up
+// on it without an answer.
+std::function<void(int fd)> OneAnswer(std::optional<std::pair<int32_t, std::string>> answer) {
+  return [answer](int fd) {
+    std::string payload;
+    if (tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok || !answer) return;
+    const auto kind = static_cast<uint8_t>(static_cast<uint8_t>(payload[0]) | tuxwire::kReply);
+    tuxwire::SendAll(fd, tuxwire::ReplyFrame({kind, answer->first, 0, answer->second}));
+    while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok) {
+    }
+  };
+}
+
 TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
   SetEnvironmentVariable("KX_TUX_DEADLINE", "1");
   for (const bool answersLogin : {false, true}) {
     SCOPED_TRACE(answersLogin ? "silent at the call" : "silent at the login");
-    SilentServer server(answersLogin);
+    OneClientServer server(Silent(answersLogin));
     SetEnvironmentVariable("WSNADDR", server.Address);
     TPINIT init{};
     init.flags = TPMULTICONTEXTS;
@@ -254,6 +278,48 @@ TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
     }
   }
   SetEnvironmentVariable("KX_TUX_DEADLINE", "");
+}
+
+// tpinit against WSNADDR; tpstrerror of its failure, "" when it succeeds.
+std::string LoginFailure() {
+  TPINIT init{};
+  init.flags = TPMULTICONTEXTS;
+  if (tpinit(&init) == 0) return "";
+  EXPECT_EQ(gettperrno(), TPESYSTEM);
+  return tpstrerror(gettperrno());
+}
+
+// Every TPESYSTEM says its own cause: the server's answer, a broken
+// connection, an unreachable server, a failed system call.
+TEST(ClientErrors, EachSystemErrorSaysItsOwnCause) {
+  {
+    OneClientServer server(OneAnswer(std::make_pair(int32_t{TPESYSTEM}, std::string("no random bytes to be had"))));
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the domain server answers: no random bytes to be had");
+  }
+  {
+    OneClientServer server(OneAnswer(std::nullopt));
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the connection to the domain server broke off");
+  }
+  // A port that was just listened on and is no more.
+  const std::string closedPort = OneClientServer(OneAnswer(std::nullopt)).Address;
+  SetEnvironmentVariable("WSNADDR", closedPort);
+  EXPECT_EQ(LoginFailure(), "TPESYSTEM - system error: the domain server at " + closedPort +
+                                " cannot be reached: Connection refused");
+
+  // No descriptor left for the socket.
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int lowest = ::dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit none = limit;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  const std::string outOfDescriptors = LoginFailure();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(outOfDescriptors, "TPESYSTEM - system error: socket(): Too many open files");
 }
 
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {

@@ -151,7 +151,8 @@ TEST_F(AdoTest, UniDirectionalReadersAgreeWithTheWholeResult) {
   Query.SetUniDirectional(true);
   Query.Open();
   EXPECT_EQ(readers(Query), both);
-  EXPECT_NE(both.find("|2.5,3,2.5,"), std::string::npos) << both;  // a real read as an integer rounds
+  EXPECT_NE(both.find("|2.5,2,2.5,"), std::string::npos) << both;  // a real read as an integer rounds, halves to even
+  EXPECT_NE(both.find("|-3000000000,raises,"), std::string::npos) << both;  // and does not wrap
   EXPECT_NE(both.find("|x1,raises,raises,"), std::string::npos) << both;
 }
 
@@ -182,6 +183,50 @@ TEST_F(AdoTest, IntegerParameterWithNonNumberFailsTheStatement) {
   Query.Parameters().Items(1).Value = "30";
   Query.Open();
   EXPECT_EQ(Query.RecordCount(), 2);
+}
+
+// An integer parameter binds a whole number of its type's range or fails the
+// statement: a text is taken as it stands, never rounded or wrapped into
+// another row's number; a real is rounded, halves to the even neighbour.
+TEST_F(AdoTest, IntegerParameterBindsOnlyAWholeNumberOfItsRange) {
+  Db.Run("create table c (n integer);"
+         "insert into c values (1000), (1001), (1002), (2), (4), (-2), (4294968297), (-7)");
+  SetSql("select n from c where n = ?");
+  const struct {
+    TFieldType Type;
+    Variant Value;
+    const char* Found;  // nullptr: the statement fails
+  } cases[] = {
+      {ftInteger, "1001", "1001"},       {ftInteger, "+1001", "1001"},    {ftInteger, "-7", "-7"},
+      {ftInteger, "01001", "1001"},      {ftInteger, "1001.4", nullptr},  {ftInteger, "1000.6", nullptr},
+      {ftInteger, "4294968297", nullptr}, {ftInteger, " 1001", nullptr}, {ftInteger, "1001 ", nullptr},
+      {ftInteger, "1e3", nullptr},       {ftInteger, "x1", nullptr},      {ftInteger, "", nullptr},
+      {ftInteger, Variant(2.5), "2"},    {ftInteger, Variant(3.5), "4"},  {ftInteger, Variant(-2.5), "-2"},
+      {ftInteger, Variant(1000.6), "1001"}, {ftInteger, Variant(int64_t{4294968297}), nullptr},
+      {ftInteger, Variant(4294968297.0), nullptr}, {ftLargeint, "4294968297", "4294968297"},
+      {ftLargeint, Variant(int64_t{4294968297}), "4294968297"}, {ftSmallint, "1001", "1001"},
+      {ftSmallint, "40000", nullptr},    {ftWord, "-7", nullptr},         {ftWord, "1002", "1002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(IntToStr(c.Type) + " '" + c.Value.AsString() + "'");
+    Query.Close();
+    Query.Parameters().Items(0).DataType = c.Type;
+    Query.Parameters().Items(0).Value = c.Value;
+    if (!c.Found) {
+      try {
+        Query.Open();
+        ADD_FAILURE() << "bound as " << Query.Fields(0).AsString();
+      } catch (const EConvertError& e) {
+        EXPECT_NE(e.Message().find("'" + c.Value.AsString() + "' is not a valid integer value"), std::string::npos)
+            << e.Message();
+      }
+      EXPECT_FALSE(Query.Active());
+      continue;
+    }
+    Query.Open();
+    ASSERT_EQ(Query.RecordCount(), 1);
+    EXPECT_EQ(Query.Fields(0).AsString(), c.Found);
+  }
 }
 
 TEST_F(AdoTest, ProviderErrorsCarryTheProviderMessage) {

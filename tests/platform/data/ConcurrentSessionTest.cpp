@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/data/DatabaseServices.h"
 #include "platform/data/DbSession.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -38,6 +39,52 @@ TEST(ConcurrentSession, QueriesAndStatementsFromSeveralThreadsOnOneSession) {
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
   EXPECT_EQ(session->Query("select count(*) from w", {}).Rows[0][0].AsInteger(), kThreads * kRounds);
+}
+
+// Two connections to one file (the host's and the task's) writing at once:
+// a procedure reads, then writes on what it read; the second writer waits
+// for the first instead of failing with "database is locked", and no call
+// is lost or works on a stale read.
+TEST(ConcurrentSession, TwoConnectionsWritingAtOnceWaitForEachOtherAndLoseNothing) {
+  RegisterStoredProcedure("sp_test_next", [](TDbSession& session, const std::vector<Variant>& in) {
+    const TDbRows last = session.Query("select nvl(max(n), 0) from seq", {});
+    session.Execute("insert into seq (n, writer) values (?, ?)",
+                    {Variant(last.Rows[0][0].AsInteger() + 1), in.at(0)});
+    return Variant(int32_t{0});
+  });
+  for (const char* journal : {"wal", "delete"}) {
+    SCOPED_TRACE(journal);
+    TScratchDatabase db;
+    db.Run(std::string("pragma journal_mode = ") + journal +
+           ";create table seq (n integer primary key, writer integer)");
+    constexpr int kWriters = 2;
+    constexpr int kCalls = 150;
+    std::vector<std::string> failures(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        try {
+          std::unique_ptr<TDbSession> session = OpenDbSession(db.ConnectionString());
+          for (int call = 0; call < kCalls; ++call) {
+            // Reads between the writes, as the task's cycle does.
+            session->Query("select count(*) from seq", {});
+            session->CallProcedure("sp_test_next", {Variant(w)});
+          }
+        } catch (const std::exception& e) {
+          failures[w] = e.what();
+        }
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], "") << "writer " << w;
+    const TDbRows rows =
+        OpenDbSession(db.ConnectionString())->Query("select count(*), max(n), count(distinct writer) from seq", {});
+    EXPECT_EQ(rows.Rows[0][0].AsInteger(), kWriters * kCalls);
+    EXPECT_EQ(rows.Rows[0][1].AsInteger(), kWriters * kCalls) << "each call numbered after the last";
+    EXPECT_EQ(rows.Rows[0][2].AsInteger(), kWriters);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) std::remove((db.Path() + suffix).c_str());
+  }
+  UnregisterStoredProcedure("sp_test_next");
 }
 
 }  // namespace

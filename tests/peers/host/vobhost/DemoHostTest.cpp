@@ -1,5 +1,6 @@
 // The demo host: its servers' passwords, and the vobhost program's ways out
 // (a wrong use, a stop signal, a run over TLS) with the cleanup each owes.
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "peers/host/hostdb/HostDatabase.h"
 #include "peers/host/vobhost/TaskHost.h"
+#include "platform/data/DbSession.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
@@ -35,10 +38,18 @@ TEST(DemoHostPasswords, AreDrawnAfreshAndTellNothingOfTheProcess) {
   EXPECT_NE(message[0], message[1]);
 }
 
-// The vobhost program in a child process, its output in a file.
+// In a child about to exec: root's privileges dropped for good.
+void BecomeNobody() {
+  if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) return;
+  std::fputs("cannot run as nobody\n", stderr);
+  ::_exit(127);
+}
+
+// The vobhost program in a child process, its output in a file. An
+// unprivileged host run by root runs as nobody, for whom file modes hold.
 class DemoHost {
  public:
-  explicit DemoHost(const std::vector<std::string>& arguments) {
+  explicit DemoHost(const std::vector<std::string>& arguments, bool unprivileged = false) {
     const std::string program = GetHostExeFolder() + "vobhost";
     std::vector<std::string> texts{"vobhost"};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -51,6 +62,7 @@ class DemoHost {
       if (!out) ::_exit(127);
       ::dup2(fileno(out), 1);
       ::dup2(fileno(out), 2);
+      if (unprivileged && ::geteuid() == 0) BecomeNobody();
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
@@ -147,6 +159,63 @@ TEST(DemoHostProgram, AnSslRunSubscribesOverTlsAndRemovesItsCertificates) {
   EXPECT_NE(log.str().find("[TSubscribe.Connect]在第1次连接成功！"), std::string::npos) << log.str();
   for (const char* file : {"ca.pem", "server.pem", "server.key", "client.pfx"})
     EXPECT_FALSE(std::filesystem::exists(folder + file)) << file;
+}
+
+// A --database the task cannot use is refused before the task starts, with
+// the cause and the database's own message: lacking the host's tables,
+// damaged, read-only, or locked by another writer past the wait.
+class DemoHostDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/kx_demohost_db_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    Folder = folder;
+    ::chmod(folder, 0755);  // open to an unprivileged host
+    Path = Folder + "/host.db";
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+  // vobhost on the database; its exit code and output.
+  std::string Refusal(bool unprivileged = false) {
+    DemoHost host({"--database", Path, "--cycles", "1"}, unprivileged);
+    const int code = host.ExitCode();
+    const std::string output = host.Output();
+    EXPECT_EQ(code, 1) << output;
+    return output;
+  }
+  std::string Folder, Path;
+};
+
+TEST_F(DemoHostDatabase, EachCauseIsNamedWithTheDatabasesMessage) {
+  std::ofstream(Path, std::ios::binary) << "";
+  EXPECT_NE(Refusal().find("the database is no host database: table tcl_pelqvobaccount: no such table"),
+            std::string::npos);
+
+  std::ofstream(Path, std::ios::binary) << std::string(4096, 'x');
+  EXPECT_NE(Refusal().find("vobhost: the database file is damaged or no database: file is not a database"),
+            std::string::npos);
+
+  // Read-only in WAL mode fails the first read; with a rollback journal the
+  // reads pass and the write lock is refused.
+  CreateHostDatabase(Path);
+  for (const char* journal : {"wal", "delete"}) {
+    SCOPED_TRACE(journal);
+    ::chmod(Path.c_str(), 0644);
+    OpenDbSession(HostConnectionString(Path))->Query(std::string("pragma journal_mode = ") + journal, {});
+    ::chmod(Path.c_str(), 0444);
+    const std::string readOnly = Refusal(true);
+    EXPECT_NE(readOnly.find("vobhost: the database is read-only: attempt to write a readonly database"),
+              std::string::npos) << readOnly;
+  }
+}
+
+TEST_F(DemoHostDatabase, ADatabaseAnotherWriterHoldsIsNamedLocked) {
+  CreateHostDatabase(Path);
+  std::unique_ptr<TDbSession> writer = OpenDbSession(HostConnectionString(Path));
+  writer->Execute("begin immediate", {});
+  const std::string output = Refusal();
+  EXPECT_NE(output.find("vobhost: the database is locked by another connection: database is locked"),
+            std::string::npos) << output;
+  writer->Execute("rollback", {});
 }
 
 }  // namespace
