@@ -253,6 +253,9 @@ class TEntrustMainPush : public TComponent {
   // Connects FSubscribe and subscribes the seven topics, then the first load.
   // A failed connection or subscription shows a box and is not retried.
   void InitSubscribes(const std::string& ClientName);
+  // One topic each. A call that raises (no client or not connected among
+  // them) shows the label and message in a warning box and clears
+  // SubscribeOk, after which the others do nothing.
   void InitEntrustDirectSub();
   void InitEntrustConfirmSub();
   void InitEntrustWastedSub();
