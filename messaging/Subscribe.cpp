@@ -32,14 +32,6 @@ std::string TopicOf(const TRecvRecord& record) {
   return std::string(record.Topic, strnlen(record.Topic, sizeof record.Topic));
 }
 
-// Host logging is best effort: a host without its log library still connects.
-void HostLogLine(const std::string& text) {
-  try {
-    WriteHostLog(text);
-  } catch (const Exception&) {
-  }
-}
-
 }  // namespace
 
 std::string DefaultCertPassword() { return SubscribeSetting("DefaultCertPwd"); }
@@ -213,9 +205,9 @@ int32_t TSubscribe::Connect() {
     SafeLevel = "none";
     CertFile.clear();
     CertPwd.clear();
-    HostLogLine("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
+    WriteHostLog("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
   }
-  HostLogLine("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
+  WriteHostLog("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
               "] FCertFile[" + CertFile + "]");
   if (SafeLevel == "ssl" && !CertFile.empty() && !FileExists(CertFile)) CertFile = GetHostExeFolder() + CertFile;
   Configure(logFolder);
@@ -228,12 +220,12 @@ int32_t TSubscribe::Connect() {
   for (int32_t i = 1; i <= attempts; ++i) {
     result = FConnection->OpenConnection(ConnectTimeOut);
     if (result == 0) {
-      HostLogLine("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
+      WriteHostLog("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
       FConnected = true;
       break;
     }
     if (result < 0) {
-      HostLogLine("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
+      WriteHostLog("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
       FConnected = false;
     }
   }

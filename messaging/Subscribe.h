@@ -90,8 +90,9 @@ class TSubscribe : public TComponent {
   // Configures the middleware and makes one attempt per entry of Servers.
   // 0 when connected, already connected or Servers is empty; else the last
   // attempt's code. Raises "连接接口创建失败", "连接初始化失败" or
-  // "订阅连接失败: <text>" (the last attempt negative). Host log lines are
-  // best effort: a missing host log library fails nothing.
+  // "订阅连接失败: <text>" (the last attempt negative), and the host log's
+  // failure when its library or function is missing (the line on the
+  // servers is written before anything is configured).
   int32_t Connect();
   void Disconnect();
   bool Connected() const { return FConnected; }
