@@ -104,12 +104,24 @@ std::string TextPackFromSdkUnpacker(IF2UnPacker* Reader) {
   const int32_t columns = Reader->ColumnCount();
   const int32_t rows = Reader->RecordCount();
   if (columns <= 0) return std::string();
+  // The text format has no escaping: an item holding the separator would
+  // make the packet unreadable or shift the fields after it unnoticed.
+  const auto holdsSeparator = [](const std::string& item) { return item.find(Packetx::kSeparator) != std::string::npos; };
   TPackEx pack(true);
   pack.BeginSection(columns, rows);
-  for (int32_t i = 0; i < columns; ++i) pack.AddField(Text(Reader->ColumnName(i)));
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < columns; ++i) {
+    names.push_back(Text(Reader->ColumnName(i)));
+    if (holdsSeparator(names.back())) throw Exception("列名含分隔符0x01");
+    pack.AddField(names.back());
+  }
   Reader->FirstRow();
   while (Reader->AtEnd() != 1) {
-    for (int32_t i = 0; i < columns; ++i) pack.AddValue(Text(Reader->TextAt(i)));
+    for (int32_t i = 0; i < columns; ++i) {
+      const std::string value = Text(Reader->TextAt(i));
+      if (holdsSeparator(value)) throw Exception("列" + names[i] + "的值含分隔符0x01");
+      pack.AddValue(value);
+    }
     Reader->NextRow();
   }
   return std::string(pack.Buffer());

@@ -113,7 +113,9 @@ class TSubscribe : public TComponent {
   void ClearSubscriptions();
   std::vector<RSubClient> Subscriptions() const;
 
-  // One pushed message, on the library's thread.
+  // One pushed message, on the library's thread. A failure of the
+  // conversion or of a handler loses this message only: the callback object
+  // writes it to the host log.
   void HandleSubData(int32_t SubscribeIndex, const void* lpData, int32_t nLength, const TRecvRecord* lpRecvData);
 
   // Reads the file's sections "SSL" and "MC" when it exists; a plain
@@ -171,6 +173,8 @@ std::string NewGuidName();
 // All columns and rows of Reader as one dataset of Packer.
 void PackFromSdkUnpacker(IF2UnPacker* Reader, TBiz2Packer& Packer);
 // Reader's columns and rows as a text table packet; "" without columns.
+// Raises "列名含分隔符0x01" or "列<name>的值含分隔符0x01" for an item that
+// holds the packet's separator, which the text format cannot carry.
 std::string TextPackFromSdkUnpacker(IF2UnPacker* Reader);
 // The installation's defaults (file "kxsubscribe.ini" beside the host,
 // section "Subscribe"); "" when not set.
