@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +256,91 @@ TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
     }
   }
   SetEnvironmentVariable("KX_TUX_DEADLINE", "");
+}
+
+// A server that answers every request with the reply kind its script gives
+// for the request's kind, errno 0 and the data "c"; it accepts one client and
+// notes when that client hangs up.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::function<uint8_t(uint8_t)> replyKind) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(FListener, 4);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    FThread = std::thread([this, replyKind] {
+      const int fd = ::accept(FListener, nullptr, nullptr);
+      std::string payload;
+      while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok && !payload.empty())
+        tuxwire::SendAll(fd, tuxwire::ReplyFrame({replyKind(static_cast<uint8_t>(payload[0])), 0, 0, "c"}));
+      HungUp = fd >= 0;
+      ::close(fd);
+    });
+  }
+  ~ScriptedServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    ::close(FListener);
+  }
+  // Waits up to 5 s for the client to hang up.
+  bool ClientHungUp() {
+    for (int i = 0; i < 500 && !HungUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return HungUp;
+  }
+  std::string Address;
+  std::atomic<bool> HungUp{false};
+
+ private:
+  int FListener;
+  std::thread FThread;
+};
+
+TEST(ClientReplies, AFrameOfAnotherKindFailsTheCallAndClosesTheConnection) {
+  const auto right = [](uint8_t kind) { return static_cast<uint8_t>(kind | tuxwire::kReply); };
+  const struct {
+    const char* What;
+    std::function<uint8_t(uint8_t)> ReplyKind;
+    int Login, Call;  // the results of tpinit and of tpcall
+  } cases[] = {
+      {"every reply right", right, 0, 0},
+      {"the login answered 0x81 throughout", [](uint8_t) { return uint8_t{0x81}; }, -1, -1},
+      {"the login answered with the server's error kind", [](uint8_t) { return uint8_t{tuxwire::kError}; }, -1, -1},
+      {"the call answered 0x33", [&](uint8_t kind) { return kind == tuxwire::kCall ? uint8_t{0x33} : right(kind); }, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScriptedServer server(c.ReplyKind);
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    TPINIT init{};
+    init.flags = TPMULTICONTEXTS;
+    const int login = tpinit(&init);
+    EXPECT_EQ(login, c.Login);
+    if (login != 0) {
+      EXPECT_EQ(gettperrno(), TPEPROTO);
+      EXPECT_TRUE(server.ClientHungUp());
+      continue;
+    }
+    char* out = nullptr;
+    long length = 0;
+    const int call = tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0);
+    EXPECT_EQ(call, c.Call);
+    if (call == 0) {
+      ASSERT_NE(out, nullptr);
+      EXPECT_STREQ(out, "c");
+    } else {
+      EXPECT_EQ(gettperrno(), TPEPROTO);
+      EXPECT_EQ(out, nullptr) << "nothing handed over";
+      EXPECT_TRUE(server.ClientHungUp());
+      EXPECT_EQ(tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0), -1) << "the connection is gone";
+    }
+    tpfree(out);
+    tpallterm();
+  }
+  SetEnvironmentVariable("WSNADDR", "");
 }
 
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {
