@@ -197,19 +197,25 @@ TEST_F(DomainServerTest, AStoppedServerFailsTheCallInsteadOfHanging) {
   EXPECT_EQ(gettperrno(), TPESYSTEM);
 }
 
+// A listening socket on a free port of 127.0.0.1; Address gets its WSNADDR.
+int ListenOnLoopback(std::string& Address) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener, 4);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  return listener;
+}
+
 // A server that answers the login and then no more, or nothing at all: it
 // accepts one client and reads what it gets until the client hangs up.
 class SilentServer {
  public:
-  explicit SilentServer(bool answersLogin) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(FListener, 4);
-    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
-    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  explicit SilentServer(bool answersLogin) : FListener(ListenOnLoopback(Address)) {
     FThread = std::thread([this, answersLogin] {
       const int fd = ::accept(FListener, nullptr, nullptr);
       std::string payload;
@@ -263,15 +269,7 @@ TEST(ClientDeadline, ASilentServerFailsTheCallWithTpetimeByTheDeadline) {
 // notes when that client hangs up.
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::function<uint8_t(uint8_t)> replyKind) : FListener(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(FListener, 4);
-    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
-    Address = "//127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  explicit ScriptedServer(std::function<uint8_t(uint8_t)> replyKind) : FListener(ListenOnLoopback(Address)) {
     FThread = std::thread([this, replyKind] {
       const int fd = ::accept(FListener, nullptr, nullptr);
       std::string payload;

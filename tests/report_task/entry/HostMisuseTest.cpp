@@ -212,13 +212,22 @@ void RecordWithoutApplication(TVerdict& Verdict) {
   Verdict.Check(!info.MonitorForm && !info.TaskObject && !info.TaskWnd, "out fields filled");
 }
 
+// A host of the site with the task created, counting the cycles it sees.
+struct TCreatedTask {
+  TCreatedTask(THostSite& Site, TVerdict& Verdict) : Host(Site.Connection()) {
+    Site.PublishMessageServer(Host);
+    Host.OnCycle = [this] { ++Cycles; };
+    if (Host.Init() != 1) Verdict.Abandon("not created");
+  }
+  TTaskHost Host;
+  std::atomic<int> Cycles{0};
+};
+
 void TwoRunsAtOnce(TVerdict& Verdict) {
   THostSite site;
-  TTaskHost host(site.Connection());
-  site.PublishMessageServer(host);
-  std::atomic<int> cycles{0};
-  host.OnCycle = [&] { ++cycles; };
-  if (host.Init() != 1) Verdict.Abandon("not created");
+  TCreatedTask task(site, Verdict);
+  TTaskHost& host = task.Host;
+  std::atomic<int>& cycles = task.Cycles;
   host.StartRun();
   if (!PumpUntil(host, [&] { return cycles > 0; })) Verdict.Abandon("the first run made no cycle");
   std::atomic<int> second{-1};
@@ -238,11 +247,9 @@ void TwoRunsAtOnce(TVerdict& Verdict) {
 void RunAfterAnEndedRun(TVerdict& Verdict) {
   THostSite site;
   {
-    TTaskHost host(site.Connection());
-    site.PublishMessageServer(host);
-    std::atomic<int> cycles{0};
-    host.OnCycle = [&] { ++cycles; };
-    if (host.Init() != 1) Verdict.Abandon("not created");
+    TCreatedTask task(site, Verdict);
+    TTaskHost& host = task.Host;
+    std::atomic<int>& cycles = task.Cycles;
     host.Stop();  // the first run ends after its start-up
     std::atomic<int> firstEnded{0}, answers{0};
     std::thread runs([&] {
