@@ -32,14 +32,6 @@ std::string TopicOf(const TRecvRecord& record) {
   return std::string(record.Topic, strnlen(record.Topic, sizeof record.Topic));
 }
 
-// Host logging is best effort: a host without its log library still connects.
-void HostLogLine(const std::string& text) {
-  try {
-    WriteHostLog(text);
-  } catch (const Exception&) {
-  }
-}
-
 }  // namespace
 
 std::string DefaultCertPassword() { return SubscribeSetting("DefaultCertPwd"); }
@@ -112,12 +104,24 @@ std::string TextPackFromSdkUnpacker(IF2UnPacker* Reader) {
   const int32_t columns = Reader->ColumnCount();
   const int32_t rows = Reader->RecordCount();
   if (columns <= 0) return std::string();
+  // The text format has no escaping: an item holding the separator would
+  // make the packet unreadable or shift the fields after it unnoticed.
+  const auto holdsSeparator = [](const std::string& item) { return item.find(Packetx::kSeparator) != std::string::npos; };
   TPackEx pack(true);
   pack.BeginSection(columns, rows);
-  for (int32_t i = 0; i < columns; ++i) pack.AddField(Text(Reader->ColumnName(i)));
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < columns; ++i) {
+    names.push_back(Text(Reader->ColumnName(i)));
+    if (holdsSeparator(names.back())) throw Exception("列名含分隔符0x01");
+    pack.AddField(names.back());
+  }
   Reader->FirstRow();
   while (Reader->AtEnd() != 1) {
-    for (int32_t i = 0; i < columns; ++i) pack.AddValue(Text(Reader->TextAt(i)));
+    for (int32_t i = 0; i < columns; ++i) {
+      const std::string value = Text(Reader->TextAt(i));
+      if (holdsSeparator(value)) throw Exception("列" + names[i] + "的值含分隔符0x01");
+      pack.AddValue(value);
+    }
     Reader->NextRow();
   }
   return std::string(pack.Buffer());
@@ -213,9 +217,9 @@ int32_t TSubscribe::Connect() {
     SafeLevel = "none";
     CertFile.clear();
     CertPwd.clear();
-    HostLogLine("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
+    WriteHostLog("未找到 GetSecurityLevel 函数, SafeLevel 设置为 none");
   }
-  HostLogLine("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
+  WriteHostLog("[增加]TSubscribe.Connect传入的sServer=[" + Servers + "]   FSafeLevel[" + SafeLevel +
               "] FCertFile[" + CertFile + "]");
   if (SafeLevel == "ssl" && !CertFile.empty() && !FileExists(CertFile)) CertFile = GetHostExeFolder() + CertFile;
   Configure(logFolder);
@@ -228,12 +232,12 @@ int32_t TSubscribe::Connect() {
   for (int32_t i = 1; i <= attempts; ++i) {
     result = FConnection->OpenConnection(ConnectTimeOut);
     if (result == 0) {
-      HostLogLine("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
+      WriteHostLog("[TSubscribe.Connect]在第" + IntToStr(i) + "次连接成功！");
       FConnected = true;
       break;
     }
     if (result < 0) {
-      HostLogLine("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
+      WriteHostLog("[TSubscribe.Connect]第" + IntToStr(i) + "次连接失败！");
       FConnected = false;
     }
   }

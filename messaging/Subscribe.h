@@ -90,8 +90,9 @@ class TSubscribe : public TComponent {
   // Configures the middleware and makes one attempt per entry of Servers.
   // 0 when connected, already connected or Servers is empty; else the last
   // attempt's code. Raises "连接接口创建失败", "连接初始化失败" or
-  // "订阅连接失败: <text>" (the last attempt negative). Host log lines are
-  // best effort: a missing host log library fails nothing.
+  // "订阅连接失败: <text>" (the last attempt negative), and the host log's
+  // failure when its library or function is missing (the line on the
+  // servers is written before anything is configured).
   int32_t Connect();
   void Disconnect();
   bool Connected() const { return FConnected; }
@@ -112,7 +113,9 @@ class TSubscribe : public TComponent {
   void ClearSubscriptions();
   std::vector<RSubClient> Subscriptions() const;
 
-  // One pushed message, on the library's thread.
+  // One pushed message, on the library's thread. A failure of the
+  // conversion or of a handler loses this message only: the callback object
+  // writes it to the host log.
   void HandleSubData(int32_t SubscribeIndex, const void* lpData, int32_t nLength, const TRecvRecord* lpRecvData);
 
   // Reads the file's sections "SSL" and "MC" when it exists; a plain
@@ -170,6 +173,8 @@ std::string NewGuidName();
 // All columns and rows of Reader as one dataset of Packer.
 void PackFromSdkUnpacker(IF2UnPacker* Reader, TBiz2Packer& Packer);
 // Reader's columns and rows as a text table packet; "" without columns.
+// Raises "列名含分隔符0x01" or "列<name>的值含分隔符0x01" for an item that
+// holds the packet's separator, which the text format cannot carry.
 std::string TextPackFromSdkUnpacker(IF2UnPacker* Reader);
 // The installation's defaults (file "kxsubscribe.ini" beside the host,
 // section "Subscribe"); "" when not set.

@@ -848,23 +848,20 @@ void TEntrustMainPush::RunPush(const TPushHandler& Handler, const std::string& D
       Log(p + "推送无数据！data=" + Data);
       return;
     }
-    while (!reader.Eof()) {
-      if (!RowStep(reader)) return;
-      reader.Next();
-    }
+    for (; !reader.Eof(); reader.Next()) RowStep(reader);
   } catch (const Exception& e) {
     Log(Handler.ErrorPrefix + e.Message());
   }
 }
 
-bool TEntrustMainPush::StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
-                                bool StopWhenMissing, bool LogStatus, const TStateChange& Change) {
+void TEntrustMainPush::StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
+                                bool LogStatus, const TStateChange& Change) {
   std::lock_guard<TCriticalSection> lock(FLock);
   const int32_t serial = Reader.FieldByName(KeyColumn).AsInteger();
   TEntrustRecord* order = FEntrustList.Find(serial);
   if (!order) {
     Log(std::string(Handler.Prefix) + "序号" + IntToStr(serial) + "的委托未在委托列表中找到！");
-    return !StopWhenMissing;
+    return;
   }
   const std::string status = Reader.FieldByName("entrust_status").AsString();
   if (IsStatusCanChange(order->EntrustStatus, status)) Change(*order, status, Reader);
@@ -872,18 +869,16 @@ bool TEntrustMainPush::StateRow(const TPushHandler& Handler, const Packetx::TUnP
   order = FEntrustList.Find(serial);
   if (LogStatus && order)
     Log(std::string(Handler.Prefix) + "序号" + IntToStr(serial) + " aEntrustInfo.EntrustStatus=" + order->EntrustStatus);
-  return true;
 }
 
 void TEntrustMainPush::OnEntrustDirect(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{0, "[TEntrustMainPush.OnEntrustDirect]", "[TEntrustMainPush.OnEntrustDirect]",
                                 "进入委托下达回调函数！", "a"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    if (!CheckEntrustFilter(reader)) return true;
+    if (!CheckEntrustFilter(reader)) return;
     auto record = std::make_unique<TEntrustRecord>();
     UnpackEntrustRecord(*record, reader);
     AddEntrust(std::move(record));
-    return true;
   });
 }
 
@@ -891,17 +886,17 @@ void TEntrustMainPush::OnEntrustConfirm(const std::string& Data, const std::stri
   static const TPushHandler handler{1, "[TEntrustMainPush.OnEntrustConfirm]", "[TEntrustMainPush.OnEntrustConfirm]",
                                 "进入委托确认回调函数！", "b"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "entrust_serial_no", false, false,
-                    [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
-                      // Every value is read before the first change, so a row
-                      // lacking a column changes nothing.
-                      const int32_t confirmTime = row.FieldByName("confirm_time").AsInteger();
-                      const bool quote = order.entrust_flag == "03";
-                      const double amount = quote ? row.FieldByName("entrust_amount").AsFloat() : 0;
-                      order.EntrustStatus = status;
-                      order.confirm_time = confirmTime;
-                      if (quote) order.entrust_amount = amount;
-                    });
+    StateRow(handler, reader, "entrust_serial_no", false,
+             [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
+               // Every value is read before the first change, so a row
+               // lacking a column changes nothing.
+               const int32_t confirmTime = row.FieldByName("confirm_time").AsInteger();
+               const bool quote = order.entrust_flag == "03";
+               const double amount = quote ? row.FieldByName("entrust_amount").AsFloat() : 0;
+               order.EntrustStatus = status;
+               order.confirm_time = confirmTime;
+               if (quote) order.entrust_amount = amount;
+             });
   });
 }
 
@@ -909,12 +904,12 @@ void TEntrustMainPush::OnEntrustWasted(const std::string& Data, const std::strin
   static const TPushHandler handler{2, "[TentrustMainPush.OnEntrustWasted]", "[TentrustMainPush.OnEntrustWasted]",
                                 "进入委托废单回调函数！", "c"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "entrust_serial_no", true, false,
-                    [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
-                      std::string cause = row.FieldByName("revoke_cause").AsString();
-                      order.EntrustStatus = status;
-                      order.revoke_cause = std::move(cause);
-                    });
+    StateRow(handler, reader, "entrust_serial_no", false,
+             [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
+               std::string cause = row.FieldByName("revoke_cause").AsString();
+               order.EntrustStatus = status;
+               order.revoke_cause = std::move(cause);
+             });
   });
 }
 
@@ -922,10 +917,10 @@ void TEntrustMainPush::OnEntrustCancel(const std::string& Data, const std::strin
   static const TPushHandler handler{3, "[TentrustMainPush.OnEntrustCancel]", "[TentrustMainPush.OnEntrustCancel]",
                                 "进入委托撤单回调函数！", "d"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "cancel_serial_no", true, true,
-                    [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
-                      order.EntrustStatus = status;
-                    });
+    StateRow(handler, reader, "cancel_serial_no", true,
+             [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
+               order.EntrustStatus = status;
+             });
   });
 }
 
@@ -933,12 +928,12 @@ void TEntrustMainPush::OnEntrustCancelSucc(const std::string& Data, const std::s
   static const TPushHandler handler{4, "[TEntrustMainPush.OnEntrustCancelSucc]", "[TEntrustMainPush.OnEntrustCancelSucc]",
                                 "进入委托撤成回调函数！", "e"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "cancel_serial_no", false, true,
-                    [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
-                      const double cancelled = row.FieldByName("cancel_amount").AsFloat();
-                      order.EntrustStatus = status;
-                      order.cancel_amount = cancelled;
-                    });
+    StateRow(handler, reader, "cancel_serial_no", true,
+             [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
+               const double cancelled = row.FieldByName("cancel_amount").AsFloat();
+               order.EntrustStatus = status;
+               order.cancel_amount = cancelled;
+             });
   });
 }
 
@@ -947,21 +942,21 @@ void TEntrustMainPush::OnEntrustCancelSuccSmpl(const std::string& Data, const st
                                 "[TEntrustMainPush.OnEntrustCancelSuccSmplc]", "进入委托撤成回调函数！",
                                 "e"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "cancel_serial_no", true, false,
-                    [this](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
-                      // A final cancellation of an order without deals ends
-                      // it. One with deals keeps resting nothing but stays,
-                      // with its cancelled quantity, for its deals.
-                      if (IsFinalStatus(status) && order.deal_amount <= 0.000001) {
-                        DeleteEntrust(order.entrust_serial_no);
-                        return;
-                      }
-                      const double cancelled = row.FieldByName("cancel_amount").AsFloat();
-                      order.EntrustStatus = status;
-                      order.cancel_amount = cancelled;
-                      Log(std::string(handler.Prefix) + "序号" + IntToStr(order.entrust_serial_no) +
-                          " aEntrustInfo.EntrustStatus=" + status);
-                    });
+    StateRow(handler, reader, "cancel_serial_no", false,
+             [this](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx& row) {
+               // A final cancellation of an order without deals ends
+               // it. One with deals keeps resting nothing but stays,
+               // with its cancelled quantity, for its deals.
+               if (IsFinalStatus(status) && order.deal_amount <= 0.000001) {
+                 DeleteEntrust(order.entrust_serial_no);
+                 return;
+               }
+               const double cancelled = row.FieldByName("cancel_amount").AsFloat();
+               order.EntrustStatus = status;
+               order.cancel_amount = cancelled;
+               Log(std::string(handler.Prefix) + "序号" + IntToStr(order.entrust_serial_no) +
+                   " aEntrustInfo.EntrustStatus=" + status);
+             });
   });
 }
 
@@ -969,14 +964,14 @@ void TEntrustMainPush::OnEntrustCancelWaste(const std::string& Data, const std::
   static const TPushHandler handler{5, "[TEntrustMainPush.OnEntrustCancelWaste]",
                                 "[TEntrustMainPush.OnEntrustCancelWaste]", "进入委托撤废回调函数！", "f"};
   RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) {
-    return StateRow(handler, reader, "cancel_serial_no", true, true,
-                    [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
-                      order.EntrustStatus = status;
-                    });
+    StateRow(handler, reader, "cancel_serial_no", true,
+             [](TEntrustRecord& order, const std::string& status, const Packetx::TUnPackEx&) {
+               order.EntrustStatus = status;
+             });
   });
 }
 
-bool TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple) {
+void TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple) {
   std::lock_guard<TCriticalSection> lock(FLock);
   const int32_t entrustSerial = Reader.FieldByName("entrust_serial_no").AsInteger();
   const int32_t dealSerial = Reader.FieldByName("realdeal_serial_no").AsInteger();
@@ -984,10 +979,10 @@ bool TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPa
   TEntrustRecord* order = FEntrustList.Find(entrustSerial);
   if (!order) {
     Log(std::string(Handler.Prefix) + "委托序号" + IntToStr(entrustSerial) + "的委托未在委托列表中找到！");
-    return true;
+    return;
   }
-  if (!CheckDealFilter(Reader)) return true;
-  if (FDealList.Find(dealSerial)) return true;
+  if (!CheckDealFilter(Reader)) return;
+  if (FDealList.Find(dealSerial)) return;
   auto deal = std::make_unique<TDealRecord>();
   UnpackDealRecord(*deal, Reader);
   const int32_t dealTime = deal->deal_time;
@@ -997,23 +992,22 @@ bool TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPa
   const bool allowed = IsStatusCanChange(order->EntrustStatus, status);
   if (Simple && allowed && IsFinalStatus(status)) {
     DeleteEntrust(entrustSerial);
-    return true;
+    return;
   }
   if (order->deal_time == 0) order->deal_time = dealTime;
   order->deal_amount += dealAmount;
   order->deal_balance += dealBalance;
   if (allowed) order->EntrustStatus = status;
-  return true;
 }
 
 void TEntrustMainPush::OnEntrustDealed(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{6, "[TEntrustMainPush.OnEntrustDealed]", "[TEntrustMainPush.OnEntrustDealed]",
                                 "进入委托成交回调函数！", "g"};
-  RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { return DealRow(handler, reader, false); });
+  RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { DealRow(handler, reader, false); });
 }
 
 void TEntrustMainPush::OnEntrustDealedSmpl(const std::string& Data, const std::string& MsgType) {
   static const TPushHandler handler{6, "[TEntrustMainPush.OnEntrustDealed]", "[TEntrustMainPush.OnEntrustDealed]",
                                 "进入委托成交回调函数！", "g"};
-  RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { return DealRow(handler, reader, true); });
+  RunPush(handler, Data, MsgType, [this](const Packetx::TUnPackEx& reader) { DealRow(handler, reader, true); });
 }

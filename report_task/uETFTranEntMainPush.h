@@ -253,6 +253,9 @@ class TEntrustMainPush : public TComponent {
   // Connects FSubscribe and subscribes the seven topics, then the first load.
   // A failed connection or subscription shows a box and is not retried.
   void InitSubscribes(const std::string& ClientName);
+  // One topic each. A call that raises (no client or not connected among
+  // them) shows the label and message in a warning box and clears
+  // SubscribeOk, after which the others do nothing.
   void InitEntrustDirectSub();
   void InitEntrustConfirmSub();
   void InitEntrustWastedSub();
@@ -320,20 +323,21 @@ class TEntrustMainPush : public TComponent {
                       fAssetId, fOperatorNo, fBusinClass, fInvestType, fFundId, fEntrustFlag };
   enum TDealFilterIndex { dReportCode, dZaredSeat, dStockholderId, dCombiId, dAssetId, dFundId, dBusinClass };
   struct TPushHandler;
-  using TRowStep = std::function<bool(const Packetx::TUnPackEx&)>;
+  using TRowStep = std::function<void(const Packetx::TUnPackEx&)>;
   using TStateChange = std::function<void(TEntrustRecord&, const std::string&, const Packetx::TUnPackEx&)>;
 
   void Log(std::string Text);
   std::string BuildKeyWord() const;
   void ReadRows();
-  // Runs a handler's frame over the packet; a row step answers false to stop.
+  // Runs a handler's frame over the packet, the row step on every row.
   void RunPush(const TPushHandler& Handler, const std::string& Data, const std::string& MsgType,
                const TRowStep& RowStep);
   // The row step of the order-state handlers: look-up under FLock, then
-  // Change when the status rules allow the pushed status.
-  bool StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
-                bool StopWhenMissing, bool LogStatus, const TStateChange& Change);
-  bool DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple);
+  // Change when the status rules allow the pushed status. A row for an order
+  // the book does not hold is logged and passed over.
+  void StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
+                bool LogStatus, const TStateChange& Change);
+  void DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple);
   void Dispatch(const std::string& Data, const std::string& MsgType, bool Simple);
   // Counts the push and blocks while the first load is outstanding; false
   // (push no longer counted) when the book is being destroyed. Every true

@@ -106,6 +106,9 @@ void TEntrustMainPush::SubscribeTopic(size_t Index, const char* Operation, const
   if (!FSubscribeOk) return;
   const std::string name = std::string("[TEntrustMainPush.") + Operation + "]";
   try {
+    // Before InitSubscribes made the client, or after it was freed: as the
+    // client answers while it is not connected.
+    if (!FSubscribe) throw Exception("还未连接上");
     FSubscribe->Subscribe(FMsgTypes[Index], FsKeyWord, 0, 0, "");
     Log(name + Label);
   } catch (const Exception& e) {

@@ -1,5 +1,7 @@
 #include "report_task/uEntrustAnalysisInfo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "host_services/U_WriteLog.h"
@@ -13,8 +15,15 @@ double EntryPrice(const TStringList& list, int index) {
   return StrToFloat(entry.substr(0, entry.find('=')));
 }
 
-int EntryQuantity(const TStringList& list, int index) {
-  return StrToIntDef(list.ValueFromIndex(index), 0);
+// Read back at the width the levels are summed in.
+int64_t EntryQuantity(const TStringList& list, int index) {
+  return StrToInt64Def(list.ValueFromIndex(index), 0);
+}
+
+// A cumulated quantity in the result's 32 bits: one beyond them reports the
+// largest they hold.
+int ResultQuantity(int64_t quantity) {
+  return static_cast<int>(std::clamp<int64_t>(quantity, INT32_MIN, INT32_MAX));
 }
 
 // Nearest millionth, as the report table stores it.
@@ -26,9 +35,9 @@ void BestRestingLevel(const TStringList& list, int& quantity, double& price, dou
   price = 0;
   balance = 0;
   for (int i = 0; i < list.Count(); ++i) {
-    const int q = EntryQuantity(list, i);
+    const int64_t q = EntryQuantity(list, i);
     if (q > 0) {
-      quantity = q;
+      quantity = ResultQuantity(q);
       price = StrToFloatDef(list.Names(i), 0);
       balance = q * price;
       return;
@@ -214,7 +223,7 @@ void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, 
     Log(side + "挂单数量=" + IntToStr(q));
     if (addReal == 1) {
       const TLevel* level = FindPrice(deals, dealIndex, KeyOfText(key));
-      const int dealt = level ? static_cast<int>(level->Quantity) : 0;
+      const int64_t dealt = level ? level->Quantity : 0;
       if (dealt > 0) {
         q += dealt;
         Log(side + "挂单+成交数量=" + IntToStr(q));
@@ -223,7 +232,7 @@ void TEntrustAnalysisInfo::GetBestSide(TStringList& levels, TStringList& deals, 
     sum += q * p;
     cumulated += q;
     if (cumulated >= FiMinQuantity) {
-      quantity = static_cast<int>(cumulated);
+      quantity = ResultQuantity(cumulated);
       price = p;
       balance = sum;
       meetFlag = 1;

@@ -333,6 +333,25 @@ void TTaskMain::LoadMarketTime() {
   Log("quarnel FMarketTime.l_afternoon_close_time = " + IntToStr(FMarketTime.l_afternoon_close_time));
 }
 
+void TTaskMain::ClearRunState() {
+  FEntrustMainPush.reset();
+  FCombiList->Clear();
+  for (auto& list : FEntrustFilterLists) list->Clear();
+  for (auto& list : FDealFilterLists) list->Clear();
+  {
+    TLockScope lock(FBaseInfoLock);
+    ClearBaseInfoList();
+  }
+  ClearReportList();
+  ClearEntrustInfoList();
+  ClearRealDealInfoList();
+  ClearAnalysisList();
+  FMarketTime = TMarketTime{};
+  FNowTime = 0;
+  FCycleCount = 0;
+  InitDate = 0;
+}
+
 bool TTaskMain::StartUp() {
   Log("---------股转精选层做市报表统计任务启动，开始执行------");
   if (!LoadInitDate() || !LoadSysParameters() || !InitReportDetailTable() || !LoadCombiList() ||
@@ -346,6 +365,17 @@ bool TTaskMain::StartUp() {
 // --- Loop -------------------------------------------------------------------------------
 
 void TTaskMain::Run() {
+  // The lists and the book are the run's, unlocked: one run at a time.
+  if (FRunActive.exchange(true)) throw Exception("任务已在运行，不能同时再次运行");
+  // A stop ends the run it reaches; the next run starts without it.
+  struct TRunEnd {
+    TTaskMain& Task;
+    ~TRunEnd() {
+      Task.FStopFlag = 0;
+      Task.FRunActive = false;
+    }
+  } runEnd{*this};
+  ClearRunState();
   if (!StartUp()) return;
   int64_t cycleStart = ProcessClock().LocalMillis();
   while (FStopFlag == 0) {

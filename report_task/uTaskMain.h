@@ -78,6 +78,9 @@ class TTaskMain : public TWinControl {
   bool StopRequested() const { return FStopFlag != 0; }
 
   // Start-up loads, then one DoProcess per interval until the stop flag.
+  // Every run starts from the state of the engine's first, and the stop flag
+  // is cleared when the run ends. Raises "任务已在运行，不能同时再次运行"
+  // while another run is active.
   void Run();
   // One sampling cycle; false when a step failed.
   bool DoProcess();
@@ -138,6 +141,8 @@ class TTaskMain : public TWinControl {
   bool InitMsgPush();
   void LoadMarketTime();
   bool StartUp();
+  // Empties what an earlier run loaded: the book, the lists and the times.
+  void ClearRunState();
 
   // Cycle steps.
   bool IsTradingTime();
@@ -168,6 +173,7 @@ class TTaskMain : public TWinControl {
   HWND FHostWnd = nullptr;
   // Written by the user-interface thread, read by the loop between cycles.
   std::atomic<uint8_t> FStopFlag{0};
+  std::atomic<bool> FRunActive{false};
   TFrmMonitor* FMonitor = nullptr;
   TfrmConfig* FConfigForm = nullptr;  // owned as a component
   std::unique_ptr<TADOQuery> FTaskQuery;

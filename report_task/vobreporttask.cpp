@@ -64,6 +64,8 @@ KX_EXPORT int32_t initvobreporttask(TTaskHostInfo* Info) {
   NoteThread();
   try {
     if (!LoadFailure().empty()) throw Exception(LoadFailure());
+    // The windows made here need that owner; nothing is made without it.
+    if (!Info->Application) throw Exception("宿主信息中没有应用程序对象");
     // First: the connection-string hand-over talks to this application's
     // main window.
     Application = static_cast<TApplication*>(Info->Application);

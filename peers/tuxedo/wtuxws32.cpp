@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -151,8 +152,11 @@ class TSession {
   TSession& operator=(const TSession&) = delete;
 
   // One request and its reply by the call's deadline. Anything but Ok leaves
-  // the session unusable: a late reply would answer the next request.
+  // the session unusable: a late reply would answer the next request. A
+  // frame that is not the reply to this request's kind (the server's error
+  // reply included) answers TPEPROTO and closes the connection.
   TExchange Exchange(const std::string& frame, tuxwire::TReplyFields& reply, TCallClock::time_point deadline) {
+    assert(frame.size() > 4);  // the length prefix, then the request's kind
     std::lock_guard<std::mutex> guard(FLock);
     if (FBroken) return TExchange::Broken;
     std::string payload;
@@ -170,6 +174,11 @@ class TSession {
     if (!reader.Complete()) {
       FBroken = true;
       return TExchange::Broken;
+    }
+    if (reply.Kind != (static_cast<uint8_t>(frame[4]) | tuxwire::kReply)) {
+      FBroken = true;
+      ::shutdown(FFd, SHUT_RDWR);
+      reply = {tuxwire::kError, TPEPROTO, 0, ""};
     }
     return TExchange::Ok;
   }

@@ -1,5 +1,5 @@
 // TSubscribe on a bare host: a middleware library whose factories may give
-// none, and no host log library. Its own program: the process keeps the
+// none, beside the host log library. Its own program: the process keeps the
 // first middleware and host log library it loads.
 #include <cstdlib>
 
@@ -12,8 +12,10 @@ namespace {
 
 class BareHostTest : public ::testing::Test {
  protected:
-  BareHostTest() { SetModuleFolder(std::filesystem::current_path().string() + "/bare_host/"); }
+  BareHostTest() { SetModuleFolder(Folder("bare_host")); }
   ~BareHostTest() override { unsetenv("KX_BARE_NONE"); }
+
+  static std::string Folder(const std::string& name) { return std::filesystem::current_path().string() + "/" + name + "/"; }
 
   static std::string KeyWord() {
     TPackEx pack(true);
@@ -26,12 +28,13 @@ class BareHostTest : public ::testing::Test {
   THostFolder FHost;
 };
 
-TEST_F(BareHostTest, MissingHostLogLibraryStopsNoConnection) {
+TEST_F(BareHostTest, WithItsHostLogTheBareHostConnects) {
   TSubscribe client(nullptr);
   client.Servers = "bare";
   EXPECT_EQ(0, client.Connect());
   EXPECT_TRUE(client.Connected());
   EXPECT_EQ(1, client.Subscribe("t", KeyWord(), 0, 0, ""));
+  EXPECT_FALSE(FHost.HostLog().empty());
 }
 
 TEST_F(BareHostTest, FactoriesThatGiveNoneAreFailures) {

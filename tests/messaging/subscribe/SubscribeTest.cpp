@@ -227,6 +227,41 @@ TEST_F(SubscribeTest, BodyWithoutDataColumnArrivesAsTextTablePacket) {
   EXPECT_EQ("k3", data[0].KeyWords[2]);
 }
 
+TEST_F(SubscribeTest, ItemHoldingTheSeparatorRefusesItsMessage) {
+  auto client = Connected();
+  ASSERT_GT(client->Subscribe("fund.jy.wthdrw", kKeyWord, 0, 0, ""), 0);
+  const std::vector<std::string> columns = {"cancel_serial_no", "entrust_status"};
+  // Written into the text packet as they come, the first would make it
+  // unreadable and the second would read back, without an error, as order 1
+  // moving to status 9 (its status item a second table of one column).
+  const struct {
+    std::vector<std::string> Names, Values;
+    const char* Message;
+  } cases[] = {
+      {columns, {"1", "6\x01x"}, "列entrust_status的值含分隔符0x01"},
+      {columns, {"1\x01" "9", "    1\x01         0\x01" "c"}, "列cancel_serial_no的值含分隔符0x01"},
+      {{"cancel_serial_no\x01" "9", "entrust_status"}, {"1", "6"}, "列名含分隔符0x01"},
+  };
+  for (const auto& c : cases) {
+    f2::TTable body;
+    for (const auto& name : c.Names) body.Columns.push_back({name, 'S', 255, 0});
+    body.Row(c.Values);
+    Publish("fund.jy.wthdrw", body);
+  }
+  f2::TTable sound;
+  for (const auto& name : columns) sound.Columns.push_back({name, 'S', 255, 0});
+  sound.Row({"1", "6"});
+  Publish("fund.jy.wthdrw", sound);  // delivered in order, after the refused ones
+  const auto data = FData.Wait(1);
+  ASSERT_EQ(1u, data.size());
+  EXPECT_EQ(Filter(columns, {"1", "6"}), data[0].Data);
+  client.reset();
+  const auto log = FHost.HostLog();
+  for (const auto& c : cases)
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), std::string("[TSubscribe.HandleSubData]") + c.Message))
+        << c.Message;
+}
+
 TEST_F(SubscribeTest, DataColumnDecidesWhatEachEventGets) {
   auto client = Connected();
   TInbox<std::string> rc;  // the first dataset's field names and first row, read back

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -320,6 +321,69 @@ TEST(ClientErrors, EachSystemErrorSaysItsOwnCause) {
   const std::string outOfDescriptors = LoginFailure();
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
   EXPECT_EQ(outOfDescriptors, "TPESYSTEM - system error: socket(): Too many open files");
+}
+
+// Answers every request with the reply kind replyKind gives for the
+// request's kind, errno 0 and the data "c"; sets hungUp when the client
+// hangs up.
+std::function<void(int fd)> Scripted(std::function<uint8_t(uint8_t)> replyKind, std::atomic<bool>& hungUp) {
+  return [replyKind, &hungUp](int fd) {
+    std::string payload;
+    while (tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok && !payload.empty())
+      tuxwire::SendAll(fd, tuxwire::ReplyFrame({replyKind(static_cast<uint8_t>(payload[0])), 0, 0, "c"}));
+    hungUp = fd >= 0;
+  };
+}
+
+// Waits up to 5 s for flag.
+bool BecomesTrue(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 500 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return flag;
+}
+
+TEST(ClientReplies, AFrameOfAnotherKindFailsTheCallAndClosesTheConnection) {
+  const auto right = [](uint8_t kind) { return static_cast<uint8_t>(kind | tuxwire::kReply); };
+  const struct {
+    const char* What;
+    std::function<uint8_t(uint8_t)> ReplyKind;
+    int Login, Call;  // the results of tpinit and of tpcall
+  } cases[] = {
+      {"every reply right", right, 0, 0},
+      {"the login answered 0x81 throughout", [](uint8_t) { return uint8_t{0x81}; }, -1, -1},
+      {"the login answered with the server's error kind", [](uint8_t) { return uint8_t{tuxwire::kError}; }, -1, -1},
+      {"the call answered 0x33", [&](uint8_t kind) { return kind == tuxwire::kCall ? uint8_t{0x33} : right(kind); }, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::atomic<bool> hungUp{false};
+    OneClientServer server(Scripted(c.ReplyKind, hungUp));
+    SetEnvironmentVariable("WSNADDR", server.Address);
+    TPINIT init{};
+    init.flags = TPMULTICONTEXTS;
+    const int login = tpinit(&init);
+    EXPECT_EQ(login, c.Login);
+    if (login != 0) {
+      EXPECT_EQ(gettperrno(), TPEPROTO);
+      EXPECT_TRUE(BecomesTrue(hungUp));
+      continue;
+    }
+    char* out = nullptr;
+    long length = 0;
+    const int call = tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0);
+    EXPECT_EQ(call, c.Call);
+    if (call == 0) {
+      ASSERT_NE(out, nullptr);
+      EXPECT_STREQ(out, "c");
+    } else {
+      EXPECT_EQ(gettperrno(), TPEPROTO);
+      EXPECT_EQ(out, nullptr) << "nothing handed over";
+      EXPECT_TRUE(BecomesTrue(hungUp));
+      EXPECT_EQ(tpcall("svc_Checkgm", nullptr, 0, &out, &length, 0), -1) << "the connection is gone";
+    }
+    tpfree(out);
+    tpallterm();
+  }
+  SetEnvironmentVariable("WSNADDR", "");
 }
 
 TEST(ClientEntryPoints, UnsupportedOnesFailWithTheirError) {

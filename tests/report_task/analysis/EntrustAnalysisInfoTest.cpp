@@ -144,6 +144,38 @@ TEST_F(AnalysisTest, QuantitiesAtOnePriceAccumulate) {
   EXPECT_EQ(Best.iBestSaleAmount, 0);
 }
 
+TEST_F(AnalysisTest, LevelBeyondThirtyTwoBitsStaysInTheWalk) {
+  constexpr int kMost = 2147483647;  // a level of kMost + 1 at 10.00, fed in two parts
+  const struct {
+    const char* What;
+    bool Dealt;  // the level's quantity dealt rather than resting
+    bool Offer;
+    bool Met;
+  } cases[] = {
+      {"resting, met", false, true, true},
+      {"resting, best resting level", false, false, false},
+      {"dealt, counted as resting", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Info.ClearLists();
+    if (c.Dealt) {
+      Info.AddBuyEntrust(0, 10.00);
+      Info.AddBuyDeal(kMost, 10.00);
+      Info.AddBuyDeal(1, 10.00);
+    } else {
+      Info.AddBuyEntrust(kMost, 10.00);
+      Info.AddBuyEntrust(1, 10.00);
+    }
+    Info.AddBuyEntrust(1000, 9.99);
+    if (c.Offer) Info.AddSaleEntrust(1000, 10.05);
+    EXPECT_EQ(c.Met, Analyse(c.Dealt ? 1 : 0));
+    EXPECT_DOUBLE_EQ(Best.dBestBuyPrice, 10.00);
+    EXPECT_EQ(Best.iBestBuyAmount, kMost);  // the most the result holds
+    EXPECT_DOUBLE_EQ(Best.dBestBuyBalance, 2147483648.0 * 10.00);
+  }
+}
+
 TEST_F(AnalysisTest, PriceLimits) {
   const struct {
     double last, up, down, bid, offer;

@@ -125,27 +125,34 @@ TEST_F(BookPush, ConfirmationsSkipUnknownOrdersAndFollowTheStatusRules) {
   EXPECT_TRUE(Has(Log(book), "[TEntrustMainPush.OnEntrustConfirm]序号999的委托未在委托列表中找到！"));
 }
 
-TEST_F(BookPush, HandlersThatStopAtAnUnknownOrderLeaveTheRestOfThePacket) {
+TEST_F(BookPush, AnUnknownOrderIsLoggedAndTheNextRowStillApplies) {
+  // The all-mode cancel-succeeded handler always went on: the control.
   const struct {
     std::string topic;
+    bool allMode;
     const char* keyColumn;
-  } cases[] = {{kFail, "entrust_serial_no"}, {kCancel, "cancel_serial_no"}, {kCancelRefused, "cancel_serial_no"},
-               {kCancelOk, "cancel_serial_no"}};
+    const char* prefix;
+    const char* revokeCause;  // of 102 afterwards
+    double cancelAmount;
+  } cases[] = {{kFail, false, "entrust_serial_no", "[TentrustMainPush.OnEntrustWasted]", "bad", 0},
+               {kCancel, false, "cancel_serial_no", "[TentrustMainPush.OnEntrustCancel]", "rc", 0},
+               {kCancelRefused, false, "cancel_serial_no", "[TEntrustMainPush.OnEntrustCancelWaste]", "rc", 0},
+               {kCancelOk, false, "cancel_serial_no", "[TEntrustMainPush.OnEntrustCancelSuccSmpl]", "rc", 40},
+               {kCancelOk, true, "cancel_serial_no", "[TEntrustMainPush.OnEntrustCancelSucc]", "rc", 40}};
   for (const auto& c : cases) {
-    auto book = LoadedBook();
+    SCOPED_TRACE(c.prefix);
+    auto book = LoadedBook(c.allMode);
     book->OnSub(Packet({c.keyColumn, "entrust_status", "revoke_cause", "cancel_amount"},
-                       {{{c.keyColumn, "999"}, {"entrust_status", "6"}}, {{c.keyColumn, "102"}, {"entrust_status", "6"}}}),
+                       {{{c.keyColumn, "999"}, {"entrust_status", "6"}},
+                        {{c.keyColumn, "102"}, {"entrust_status", "6"}, {"revoke_cause", "bad"}, {"cancel_amount", "40"}}}),
                 c.topic);
-    EXPECT_EQ("2", Status(*book, 102)) << c.topic;
+    const auto order = book->FindEntrust(102);
+    ASSERT_NE(nullptr, order);
+    EXPECT_EQ("6", order->EntrustStatus);
+    EXPECT_EQ(c.revokeCause, order->revoke_cause);
+    EXPECT_EQ(c.cancelAmount, order->cancel_amount);
+    EXPECT_TRUE(Has(Log(book), std::string(c.prefix) + "序号999的委托未在委托列表中找到！"));
   }
-  // The all-mode cancel-succeeded handler goes on.
-  auto book = LoadedBook(true);
-  book->OnSub(Packet({"cancel_serial_no", "entrust_status", "cancel_amount"},
-                     {{{"cancel_serial_no", "999"}, {"entrust_status", "6"}},
-                      {{"cancel_serial_no", "102"}, {"entrust_status", "6"}, {"cancel_amount", "40"}}}),
-              kCancelOk);
-  EXPECT_EQ("6", Status(*book, 102));
-  EXPECT_EQ(40, book->FindEntrust(102)->cancel_amount);
 }
 
 TEST_F(BookPush, RejectionsAndCancelRequestsUpdateTheStatus) {

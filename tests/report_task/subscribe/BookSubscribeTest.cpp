@@ -1,6 +1,8 @@
 // The book's message-server address, its seven subscriptions and the pushes
 // that follow, against the message server of this process.
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 #include "peers/middleware/F2Packet.h"
@@ -176,6 +178,41 @@ TEST_F(BookSubscribeTest, RaisingSubscriptionIsShownAndStopsTheLaterOnes) {
   book.reset();
   EXPECT_TRUE(Logged("[TEntrustMainPush.InitEntrustWastedSub]还未连接上"));
   EXPECT_FALSE(Logged("[TEntrustMainPush.InitEntrustCancelSub]还未连接上"));
+}
+
+TEST_F(BookSubscribeTest, SubscriptionWithoutAClientFailsAsOneThatRaises) {
+  SetIniAddress(FServer.Address());
+  const struct {
+    const char* Before;  // what the book went through first
+    std::function<void(TEntrustMainPush&)> Prepare;
+  } cases[] = {
+      {"nothing", [](TEntrustMainPush&) {}},
+      {"no address", [](TEntrustMainPush& book) { book.InitSubscribes("pelqvobreporttask"); }},
+      {"a freed client",
+       [](TEntrustMainPush& book) {
+         ASSERT_TRUE(book.InitMsgServer());
+         book.InitSubscribes("pelqvobreporttask");
+         book.FreeSubscribe();
+       }},
+  };
+  // The rows share the book's log: each adds its own line.
+  long expectedLines = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Before);
+    const size_t boxesBefore = Boxes().size();
+    auto book = Book();
+    c.Prepare(*book);
+    book->InitEntrustDirectSub();
+    book->InitEntrustConfirmSub();
+    EXPECT_FALSE(book->SubscribeOk());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxesBefore + 1, boxes.size());
+    EXPECT_EQ("委托下达订阅还未连接上", boxes.back().Text);
+    book.reset();
+    const auto log = FHost.BookLog();
+    EXPECT_EQ(++expectedLines, std::count(log.begin(), log.end(), "[TEntrustMainPush.InitEntrustDirectSub]还未连接上"));
+    EXPECT_FALSE(Logged("[TEntrustMainPush.InitEntrustConfirmSub]还未连接上"));
+  }
 }
 
 TEST_F(BookSubscribeTest, ConnectionFailureShowsItsMessageAndSkipsTheLoad) {
