@@ -356,6 +356,25 @@ TEST_F(StdForm, ComboListDropsBelowAndSelectsByPressKeysAndTyping) {
   EXPECT_EQ(log, (TEventLog{"click", "change:Bond", "click", "change:600000|浦发银行", "dropdown", "closeup"}));
 }
 
+// 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国: a list combo
+// looks for the typed character whole.
+TEST_F(StdForm, ComboListSearchesTypedCharactersWhole) {
+  auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* item : {"中国", "国债", "泄洪"}) combo->Items().Add(item);
+  form->Show();
+  combo->SetFocus();
+  const struct {
+    const char* typed;
+    int selected;
+  } cases[] = {{"泄", 2}, {"国", 1}, {"中", 0}, {"x泄", 2}};
+  for (const auto& c : cases) {
+    combo->SetItemIndex(-1);
+    driver.TypeText(c.typed);
+    EXPECT_EQ(combo->ItemIndex(), c.selected) << c.typed;
+  }
+}
+
 TEST_F(StdForm, ComboMessagesSearchSelectAndSetTheEditSelection) {
   auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
   for (const char* item : {"600000|浦发", "600036|招商", "abc"}) combo->Items().Add(item);
