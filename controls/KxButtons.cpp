@@ -28,15 +28,17 @@ void TCustomKxCheckBox::SetZEditMode(TKxEditMode mode) {
   FZEditMode = mode;
 }
 
+// A refused state is never saved. In emNormal the last valid state stays
+// saved for Esc; a changed state differs from it, so it is checked again.
 bool TCustomKxCheckBox::CheckInput() {
   bool valid = true;
   const int state = static_cast<int>(State());
   if (state != SavedState) {
-    SavedState = state;
     if (OnValidate) OnValidate(this, valid);
+    if (valid) SavedState = state;
   }
   if (!valid) {
-    ResetInput();
+    if (MovesOnWithEnter(FZEditMode)) ResetInput();
     FocusQuietly(this);
   }
   ValueValid = valid;

@@ -20,7 +20,7 @@ class TCustomKxCheckBox : public TCustomCheckBox, public TKxInputCheck {
   explicit TCustomKxCheckBox(TComponent* owner);
 
   // The state number (0 unchecked, 1 checked, 2 grayed) at the last
-  // validation; -1 for none.
+  // successful validation; -1 for none.
   int SavedState = -1;
   TCheckInputEvent OnValidate;
   bool ValueValid = false;
@@ -29,8 +29,8 @@ class TCustomKxCheckBox : public TCustomCheckBox, public TKxInputCheck {
   // Entering emNormal saves the current state.
   void SetZEditMode(TKxEditMode mode);
 
-  // Runs OnValidate when the state changed; a refusal forgets the saved
-  // state and takes the focus back.
+  // Runs OnValidate when the state changed; a refusal takes the focus back
+  // and, in emKX and emValidFrame, forgets the saved state.
   bool CheckInput() override;
   void ResetInput();
   void Dispatch(TMessage& message) override;
