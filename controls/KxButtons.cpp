@@ -254,6 +254,11 @@ void TKxBitBtn::Dispatch(TMessage& message) {
       TBitBtn::Dispatch(message);
       FClickLatched = true;
       return;
+    case WM_KILLFOCUS:
+      TBitBtn::Dispatch(message);
+      // Its form closed: the next showing starts with a new press.
+      if (!Showing()) FClickLatched = false;
+      return;
     default:
       TBitBtn::Dispatch(message);
   }

@@ -95,8 +95,9 @@ class TKxCheckListBox : public TCheckListBox, public TKxInputCheck {
 };
 
 // A bitmap button that wants the arrow keys to move the focus, honours one
-// click per mouse press, and refuses the focus and Alt+O while a control in
-// front of it is invalid (a Cancel button always takes it).
+// click per mouse press (a form shown again starts with a new press), and
+// refuses the focus and Alt+O while a control in front of it is invalid (a
+// Cancel button always takes it).
 class TKxBitBtn : public TBitBtn {
  public:
   explicit TKxBitBtn(TComponent* owner);

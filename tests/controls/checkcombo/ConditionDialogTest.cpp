@@ -168,6 +168,27 @@ TEST_F(ConditionDialog, CtrlAKeepsBothLimits) {
   }
 }
 
+// The one dialog instance is opened again and again: each opening's Space
+// press on OK is a new press.
+TEST_F(ConditionDialog, SpaceOnOkConfirmsEveryOpening) {
+  const char* const codes[] = {"01", "02", "03"};
+  for (int row = 0; row < 3; ++row) {
+    const std::string text = codes[row];
+    combo->SetText("");
+    bool closedBySpace = false;
+    Filter([&](TfrmChkcmCondition& dialog) {
+      ClickCheck(dialog, row);
+      dialog.kxBtnOk->SetFocus();
+      driver.PressKeys("Space");
+      driver.PressKeys("Space");  // no second click
+      closedBySpace = dialog.ModalResult() == mrOk;
+      if (!closedBySpace) dialog.kxbtnCancel->Click();
+    });
+    EXPECT_TRUE(closedBySpace) << text;
+    EXPECT_EQ(combo->Text(), closedBySpace ? text : "") << text;
+  }
+}
+
 // 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国: a match starts
 // only where a character does.
 TEST(ConditionDialogAlone, TheFilterMatchesWholeCharacters) {
