@@ -353,10 +353,15 @@ void TKxSpinEdit::KeyPress(char& key) {
   TSpinEdit::KeyPress(key);
 }
 
-void TKxSpinEdit::Dispatch(TMessage& message) {
-  TSpinEdit::Dispatch(message);
-  if (message.Msg == CM_EXIT && Kind == TKxSpinKind::skNumberic && ClampValue(dValue()) != dValue())
-    SetdValue(dValue());
+void TKxSpinEdit::ShowKeptValue() {
+  if (Kind == TKxSpinKind::skInteger) {
+    TSpinEdit::ShowKeptValue();
+    return;
+  }
+  // A text that is no number reads as MinValue; it shows that, as a value
+  // beyond the limits shows the limit.
+  double typed = 0;
+  if (!TryStrToFloat(Text(), typed) || ClampValue(dValue()) != dValue()) SetdValue(dValue());
 }
 
 void TKxSpinEdit::DoEnter() {

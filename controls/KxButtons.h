@@ -153,13 +153,14 @@ class TKxSpinEdit : public TSpinEdit {
   // Shown clamped to MinValue..MaxValue unless the two are equal.
   void SetdValue(long double value);
   long double ClampValue(long double value) const;
-  void Dispatch(TMessage& message) override;
 
  protected:
   void UpClick() override;
   void DownClick() override;
   void KeyPress(char& key) override;
   void DoEnter() override;
+  // skNumberic: a real value, within the limits; skInteger: the framework's.
+  void ShowKeptValue() override;
 
  private:
   void Step(int direction);

@@ -310,6 +310,23 @@ TEST_F(StdForm, SpinEditStepsClampsAndFiltersKeys) {
   EXPECT_EQ(spin->Text(), "100");  // brought back into range on leaving
   spin->SetText("x");
   EXPECT_EQ(spin->Value(), 1);
+  // Leaving shows the value kept whatever was typed or set.
+  const struct {
+    const char* text;
+    const char* shown;
+  } left[] = {{"3.5", "1"}, {"99999999999", "100"}, {"-99999999999", "1"}, {"0", "1"}, {"", "1"}, {"+42", "42"}};
+  for (const auto& c : left) {
+    spin->SetFocus();
+    spin->SetText(c.text);
+    other->SetFocus();
+    EXPECT_EQ(spin->Text(), c.shown) << c.text;
+    EXPECT_EQ(spin->Value(), std::stoi(c.shown)) << c.text;
+  }
+  spin->SetFocus();
+  spin->SelectAll();
+  driver.TypeText("7.5");
+  driver.PressKeys("Up");  // steps from the value the text reads as
+  EXPECT_EQ(spin->Text(), "2");
   spin->ReadOnly = true;
   const int beeps = BeepCount();
   spin->SetValue(5);
