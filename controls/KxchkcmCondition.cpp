@@ -113,7 +113,7 @@ TfrmChkcmCondition* GetConditionForm() {
 }
 
 bool TfrmChkcmCondition::Chosen(const std::string& code) const {
-  return (FSeparator + SelectedText + FSeparator).find(FSeparator + code + FSeparator) != std::string::npos;
+  return FindWholeChars(FSeparator + SelectedText + FSeparator, FSeparator + code + FSeparator) != std::string::npos;
 }
 
 void TfrmChkcmCondition::PrepareList(const TStrings& items, const std::string& text, bool commaMode) {
@@ -163,7 +163,7 @@ void TfrmChkcmCondition::RebuildList() {
 void TfrmChkcmCondition::CollectChecks() {
   for (int i = 0; i < chkListItems->Count(); ++i) {
     const std::string code = CodeOf(chkListItems->Items().Strings(i));
-    const size_t position = (FSeparator + SelectedText + FSeparator).find(FSeparator + code + FSeparator);
+    const size_t position = FindWholeChars(FSeparator + SelectedText + FSeparator, FSeparator + code + FSeparator);
     const bool marked = chkListItems->Checked(i);
     if (marked && position == std::string::npos)
       SelectedText += code + FSeparator;

@@ -107,7 +107,7 @@ int Tkxcheckcombo::IndexOfValue(const std::string& code) const {
 bool Tkxcheckcombo::ItemChosen(int index) const {
   const std::string code = ItemValueText(index);
   if (CommaMode()) return ("," + Text() + ",").find("," + code + ",") != std::string::npos;
-  return Text().find(code) != std::string::npos;
+  return FindWholeChars(Text(), code) != std::string::npos;
 }
 
 void Tkxcheckcombo::SyncChecksFromText() {
@@ -344,7 +344,7 @@ void Tkxcheckcombo::TypeCode(char& key) {
   if (!CommaMode()) {
     std::string codes;
     for (int i = 0; i < FPopupGrid->Count(); ++i) codes += ItemValueText(i);
-    if (codes.find(key) == std::string::npos || Text().find(key) != std::string::npos) {
+    if (codes.find(key) == std::string::npos || FindWholeChars(Text(), std::string(1, key)) != std::string::npos) {
       key = 0;
       return;
     }

@@ -127,6 +127,18 @@ TEST_F(CheckComboForm, TheMaskCharacterCountsWhenSetAfterTheItems) {
   }
 }
 
+// 珺 is AC 42: its trail byte is no code B.
+TEST_F(CheckComboForm, SingleCharacterCodesNeverMatchATrailByte) {
+  Load({"A|甲", "B|乙"});
+  ShowFocused();
+  combo->SetText("珺");
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false}));
+  combo->SetSelStart(2);
+  driver.TypeText("B");
+  EXPECT_EQ(combo->Text(), "珺B");
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true}));
+}
+
 struct CommaCase {
   const char* name;
   bool commaMode;

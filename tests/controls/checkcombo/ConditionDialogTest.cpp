@@ -220,6 +220,9 @@ TEST(ConditionDialogAlone, SingleCharacterCodesAreMatchedAsSubstrings) {
   EXPECT_TRUE(dialog->chkListItems->Checked(0));
   EXPECT_FALSE(dialog->chkListItems->Checked(1));
   EXPECT_EQ(dialog->GetResultText(), "AC");
+  dialog->PrepareList(items, "珺", false);  // AC 42: its trail byte is no code B
+  EXPECT_FALSE(dialog->chkListItems->Checked(1));
+  EXPECT_EQ(dialog->GetResultText(), "");
 }
 
 TEST(ConditionDialogAlone, WideItemsWidenTheFormUpToFiftyCharacters) {
