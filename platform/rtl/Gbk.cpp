@@ -22,9 +22,9 @@ size_t PreviousCharIndex(const std::string& s, size_t i) {
   return start;
 }
 
-size_t FindWholeChars(const std::string& s, const std::string& part, size_t from) {
+size_t FindWholeChars(const std::string& s, const std::string& part) {
   for (size_t p = 0; p <= s.size(); p = NextCharIndex(s, p)) {
-    if (p >= from && s.compare(p, part.size(), part) == 0) return p;
+    if (s.compare(p, part.size(), part) == 0) return p;
     if (p == s.size()) break;
   }
   return std::string::npos;

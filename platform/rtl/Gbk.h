@@ -13,10 +13,10 @@ bool IsDBCSTrailByte(unsigned char b);
 size_t NextCharIndex(const std::string& s, size_t i);
 // Index of the first byte of the character that ends at i (0 for i = 0).
 size_t PreviousCharIndex(const std::string& s, size_t i);
-// The first position at or after from where part occurs starting at a
-// character's first byte; npos when there is none. Bytes that straddle two
-// characters never match.
-size_t FindWholeChars(const std::string& s, const std::string& part, size_t from = 0);
+// The first position where part occurs starting at a character's first
+// byte; npos when there is none. Bytes that straddle two characters never
+// match.
+size_t FindWholeChars(const std::string& s, const std::string& part);
 // True when byte i is the trail byte of a double-byte character.
 bool IsTrailByte(const std::string& s, size_t i);
 // Number of characters (a double-byte pair counts once).
