@@ -28,15 +28,17 @@ void TCustomKxCheckBox::SetZEditMode(TKxEditMode mode) {
   FZEditMode = mode;
 }
 
+// A refused state is never saved. In emNormal the last valid state stays
+// saved for Esc; a changed state differs from it, so it is checked again.
 bool TCustomKxCheckBox::CheckInput() {
   bool valid = true;
   const int state = static_cast<int>(State());
   if (state != SavedState) {
-    SavedState = state;
     if (OnValidate) OnValidate(this, valid);
+    if (valid) SavedState = state;
   }
   if (!valid) {
-    ResetInput();
+    if (MovesOnWithEnter(FZEditMode)) ResetInput();
     FocusQuietly(this);
   }
   ValueValid = valid;
@@ -252,6 +254,11 @@ void TKxBitBtn::Dispatch(TMessage& message) {
       TBitBtn::Dispatch(message);
       FClickLatched = true;
       return;
+    case WM_KILLFOCUS:
+      TBitBtn::Dispatch(message);
+      // Its form closed: the next showing starts with a new press.
+      if (!Showing()) FClickLatched = false;
+      return;
     default:
       TBitBtn::Dispatch(message);
   }
@@ -346,10 +353,15 @@ void TKxSpinEdit::KeyPress(char& key) {
   TSpinEdit::KeyPress(key);
 }
 
-void TKxSpinEdit::Dispatch(TMessage& message) {
-  TSpinEdit::Dispatch(message);
-  if (message.Msg == CM_EXIT && Kind == TKxSpinKind::skNumberic && ClampValue(dValue()) != dValue())
-    SetdValue(dValue());
+void TKxSpinEdit::ShowKeptValue() {
+  if (Kind == TKxSpinKind::skInteger) {
+    TSpinEdit::ShowKeptValue();
+    return;
+  }
+  // A text that is no number reads as MinValue; it shows that, as a value
+  // beyond the limits shows the limit.
+  double typed = 0;
+  if (!TryStrToFloat(Text(), typed) || ClampValue(dValue()) != dValue()) SetdValue(dValue());
 }
 
 void TKxSpinEdit::DoEnter() {

@@ -20,7 +20,7 @@ class TCustomKxCheckBox : public TCustomCheckBox, public TKxInputCheck {
   explicit TCustomKxCheckBox(TComponent* owner);
 
   // The state number (0 unchecked, 1 checked, 2 grayed) at the last
-  // validation; -1 for none.
+  // successful validation; -1 for none.
   int SavedState = -1;
   TCheckInputEvent OnValidate;
   bool ValueValid = false;
@@ -29,8 +29,8 @@ class TCustomKxCheckBox : public TCustomCheckBox, public TKxInputCheck {
   // Entering emNormal saves the current state.
   void SetZEditMode(TKxEditMode mode);
 
-  // Runs OnValidate when the state changed; a refusal forgets the saved
-  // state and takes the focus back.
+  // Runs OnValidate when the state changed; a refusal takes the focus back
+  // and, in emKX and emValidFrame, forgets the saved state.
   bool CheckInput() override;
   void ResetInput();
   void Dispatch(TMessage& message) override;
@@ -95,8 +95,9 @@ class TKxCheckListBox : public TCheckListBox, public TKxInputCheck {
 };
 
 // A bitmap button that wants the arrow keys to move the focus, honours one
-// click per mouse press, and refuses the focus and Alt+O while a control in
-// front of it is invalid (a Cancel button always takes it).
+// click per mouse press (a form shown again starts with a new press), and
+// refuses the focus and Alt+O while a control in front of it is invalid (a
+// Cancel button always takes it).
 class TKxBitBtn : public TBitBtn {
  public:
   explicit TKxBitBtn(TComponent* owner);
@@ -152,13 +153,14 @@ class TKxSpinEdit : public TSpinEdit {
   // Shown clamped to MinValue..MaxValue unless the two are equal.
   void SetdValue(long double value);
   long double ClampValue(long double value) const;
-  void Dispatch(TMessage& message) override;
 
  protected:
   void UpClick() override;
   void DownClick() override;
   void KeyPress(char& key) override;
   void DoEnter() override;
+  // skNumberic: a real value, within the limits; skInteger: the framework's.
+  void ShowKeptValue() override;
 
  private:
   void Step(int direction);

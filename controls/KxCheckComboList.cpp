@@ -32,7 +32,7 @@ void ForwardDragToList(TControl* source, TPopupGrid* list, int x, int y) {
 TPopupGrid::TPopupGrid(Tkxcheckcombo* combo) : TCheckListBox(combo), FCombo(combo) {}
 
 std::string TPopupGrid::JoinMarked(bool wholeText) const {
-  const bool comma = FCombo->CommaSeparated == 1;
+  const bool comma = FCombo->CommaSeparated() == 1;
   std::string text;
   for (int i = 0; i < Count(); ++i) {
     if (!Checked(i)) continue;
@@ -55,7 +55,7 @@ int TPopupGrid::MarkedItemsText(std::string& text) {
 
 void TPopupGrid::ItemsChanged() {
   TCheckListBox::ItemsChanged();
-  if (!HasState(TComponentStateFlag::csDestroying)) FCombo->FollowItemCodes();
+  if (!HasState(TComponentStateFlag::csDestroying)) FCombo->ItemCodesChanged();
 }
 
 void TPopupGrid::CreateParams(TCreateParams& params) {

@@ -30,7 +30,7 @@ class TPopupGrid : public TCheckListBox {
   void CreateWnd() override;
   void DrawItem(int index, RECT rect, TOwnerDrawState state) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-  // The combo's text mode follows the codes of new items.
+  // The combo decides its text mode again from the new items.
   void ItemsChanged() override;
 
  private:

@@ -200,6 +200,11 @@ void TCustomKxComboBox::KeyPress(char& key) {
   TCustomComboBox::KeyPress(key);
   if (!AutoComplete || key == 0) return;
   PrepareSearchText();
+  // The trail byte follows its lead byte on to the system combo box: alone
+  // it would be searched as the first byte of another character.
+  const bool trailOfPassedLead = FLeadPassedOn && IsDBCSTrailByte(static_cast<unsigned char>(key));
+  FLeadPassedOn = false;
+  if (trailOfPassedLead) return;
   switch (key) {
     case VK_ESCAPE:
       return;
@@ -212,7 +217,10 @@ void TCustomKxComboBox::KeyPress(char& key) {
       Change();
       return;
     default:
-      if (TypeAhead(key)) key = 0;
+      if (TypeAhead(key))
+        key = 0;
+      else
+        FLeadPassedOn = IsDBCSLeadByte(static_cast<unsigned char>(key));
   }
 }
 

@@ -100,6 +100,8 @@ class TCustomKxComboBox : public TCustomComboBox, public TKxInputCheck {
 
   TCanvas FOverlayCanvas;
   bool FValueValid = false;
+  // The last key was a lead byte whose search failed; it went on.
+  bool FLeadPassedOn = false;
 };
 
 class TKxComboBox : public TCustomKxComboBox {

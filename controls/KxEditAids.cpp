@@ -170,17 +170,14 @@ bool TCustomKxEdit::AcceptsPaste(const std::string& clip, std::string& pasted) c
 void TCustomKxEdit::PasteNumber() {
   if (ReadOnly) return;
   const int caret = SelStart();
-  std::string clip = GetClipboardText();
-  // As much as MaxLength leaves room for, as typing it would give.
-  if (MaxLength() > 0) {
-    const int room = MaxLength() - (static_cast<int>(Text().size()) - SelLength());
-    clip = clip.substr(0, static_cast<size_t>(std::max(room, 0)));
-  }
+  const std::string clip = GetClipboardText();
   if (clip.empty()) return;
   if (FKind == TKxEditKind::heCurrency) FNumericPrec = 2;
   if (FKind == TKxEditKind::heExpandCurrency) FNumericPrec = 3;
   std::string pasted;
   if (!AcceptsPaste(clip, pasted)) return;
+  // Cutting the number to the room left would paste another amount.
+  if (MaxLength() > 0 && static_cast<int>(pasted.size()) > MaxLength()) return;
   SetText(pasted);
   SetSelStart(caret + static_cast<int>(clip.size()));
 }

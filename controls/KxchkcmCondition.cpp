@@ -4,6 +4,7 @@
 
 #include "controls/Kxutils.h"
 #include "controls/uMsgBoxPublic.h"
+#include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -112,7 +113,7 @@ TfrmChkcmCondition* GetConditionForm() {
 }
 
 bool TfrmChkcmCondition::Chosen(const std::string& code) const {
-  return (FSeparator + SelectedText + FSeparator).find(FSeparator + code + FSeparator) != std::string::npos;
+  return FindWholeChars(FSeparator + SelectedText + FSeparator, FSeparator + code + FSeparator) != std::string::npos;
 }
 
 void TfrmChkcmCondition::PrepareList(const TStrings& items, const std::string& text, bool commaMode) {
@@ -126,12 +127,14 @@ void TfrmChkcmCondition::PrepareList(const TStrings& items, const std::string& t
   RebuildList();
 }
 
-std::string TfrmChkcmCondition::GetResultText() const {
+std::string TfrmChkcmCondition::GetResultText() const { return ResultTextWith(std::string()); }
+
+std::string TfrmChkcmCondition::ResultTextWith(const std::string& extraCode) const {
   std::string result;
   if (!FAllItems) return result;
   for (int i = 0; i < FAllItems->Count(); ++i) {
     const std::string code = CodeOf(FAllItems->Strings(i));
-    if (Chosen(code)) result += code + FSeparator;
+    if (Chosen(code) || (!extraCode.empty() && code == extraCode)) result += code + FSeparator;
   }
   if (FSeparator == "," && !result.empty()) result.pop_back();
   return result;
@@ -146,8 +149,8 @@ void TfrmChkcmCondition::RebuildList() {
       const std::string& item = FAllItems->Strings(i);
       const std::string code = CodeOf(item);
       const bool chosen = Chosen(code);
-      if (filtered && code.find(filter) == std::string::npos &&
-          ExtractField(item, 1, '|').find(filter) == std::string::npos)
+      if (filtered && FindWholeChars(code, filter) == std::string::npos &&
+          FindWholeChars(ExtractField(item, 1, '|'), filter) == std::string::npos)
         continue;
       if (chkChecked->Checked() && !chosen) continue;
       const int index = chkListItems->Items().Add(item);
@@ -160,7 +163,7 @@ void TfrmChkcmCondition::RebuildList() {
 void TfrmChkcmCondition::CollectChecks() {
   for (int i = 0; i < chkListItems->Count(); ++i) {
     const std::string code = CodeOf(chkListItems->Items().Strings(i));
-    const size_t position = (FSeparator + SelectedText + FSeparator).find(FSeparator + code + FSeparator);
+    const size_t position = FindWholeChars(FSeparator + SelectedText + FSeparator, FSeparator + code + FSeparator);
     const bool marked = chkListItems->Checked(i);
     if (marked && position == std::string::npos)
       SelectedText += code + FSeparator;
@@ -213,6 +216,8 @@ void TfrmChkcmCondition::chkCheckedClick(TObject*) {
 
 void TfrmChkcmCondition::chkListItemsKeyDown(TObject*, WORD& key, TShiftState shift) {
   if (key == 'A' && shift == ssCtrl) MarkAllWithinLimits();
+  // Ctrl+A starts from the chosen codes: those Ctrl+D cleared are chosen no more.
+  if (key == 'D' && shift == ssCtrl) CollectChecks();
   ChecksChanged = true;
 }
 
@@ -226,7 +231,7 @@ void TfrmChkcmCondition::chkListItemsClickCheck(TObject*) {
 bool TfrmChkcmCondition::KeepMarkWithinLimits(int index) {
   bool kept = true;
   const std::string code = ExtractField(chkListItems->Items().Strings(index), 0, chkListItems->MaskChar);
-  if (MaxTextLength > 0 && static_cast<int>(SelectedText.size() + code.size()) > MaxTextLength) {
+  if (MaxTextLength > 0 && static_cast<int>(ResultTextWith(code).size()) > MaxTextLength) {
     chkListItems->SetChecked(index, false);
     kept = false;
     Application->MessageBox("控件选中总长度最长不允许超过" + IntToStr(MaxTextLength) + ",请减少选中项!",

@@ -49,6 +49,8 @@ class TfrmChkcmCondition : public TForm {
   void chkListItemsKeyDown(TObject* sender, WORD& key, TShiftState shift);
 
   bool Chosen(const std::string& code) const;
+  // The result text once extraCode is chosen as well.
+  std::string ResultTextWith(const std::string& extraCode) const;
   // A just-made mark of the shown list: taken off again, with the limit's
   // message, when the result would grow beyond MaxTextLength or (with
   // ChargeCount) more than MaxCheckCount entries are marked.

@@ -8,6 +8,7 @@
 #include "controls/Kxutils.h"
 #include "controls/PYIndexUnit2.h"
 #include "controls/uMsgBoxPublic.h"
+#include "platform/rtl/Gbk.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
@@ -16,18 +17,10 @@ namespace {
 constexpr char kBackspace = 8, kEnter = 13, kEsc = 27;
 constexpr TShiftState kModifiers = ssShift | ssAlt | ssCtrl;
 
-// A GB2312 double-byte character: first byte B0-F7 or A1-A9, second A1-FE.
-bool IsGb2312Pair(unsigned char first, unsigned char second) {
-  const bool lead = (first >= 0xB0 && first <= 0xF7) || (first >= 0xA1 && first <= 0xA9);
-  return lead && second >= 0xA1 && second <= 0xFE;
-}
-
 std::string TextAfterLastComma(const std::string& text) {
   const size_t comma = text.rfind(',');
   return comma == std::string::npos ? text : text.substr(comma + 1);
 }
-
-bool IsGbkTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
 bool IsCodeKey(char key) {
   return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
@@ -113,8 +106,8 @@ int Tkxcheckcombo::IndexOfValue(const std::string& code) const {
 
 bool Tkxcheckcombo::ItemChosen(int index) const {
   const std::string code = ItemValueText(index);
-  if (CommaSeparated == 1) return ("," + Text() + ",").find("," + code + ",") != std::string::npos;
-  return Text().find(code) != std::string::npos;
+  if (CommaMode()) return ("," + Text() + ",").find("," + code + ",") != std::string::npos;
+  return FindWholeChars(Text(), code) != std::string::npos;
 }
 
 void Tkxcheckcombo::SyncChecksFromText() {
@@ -149,14 +142,17 @@ void Tkxcheckcombo::Clear() {
 void Tkxcheckcombo::Loaded() {
   TCustomEdit::Loaded();
   SetText("");
-  FollowItemCodes();
 }
 
-void Tkxcheckcombo::FollowItemCodes() {
-  for (int i = 0; i < FPopupGrid->Count() && CommaSeparated != 1; ++i) {
+int Tkxcheckcombo::CommaSeparated() const {
+  if (FCommaSeparated == 1 || (FCodesDecided && FCodesMask == FMaskChar)) return FCommaSeparated;
+  for (int i = 0; i < FPopupGrid->Count() && FCommaSeparated != 1; ++i) {
     const std::string& item = FPopupGrid->Items().Strings(i);
-    if (item.substr(0, item.find(FMaskChar)).size() > 1) CommaSeparated = 1;
+    if (item.substr(0, item.find(FMaskChar)).size() > 1) FCommaSeparated = 1;
   }
+  FCodesDecided = true;
+  FCodesMask = FMaskChar;
+  return FCommaSeparated;
 }
 
 bool Tkxcheckcombo::ContainsDigit(const std::string& text) {
@@ -257,7 +253,7 @@ void Tkxcheckcombo::ToggleAll(bool marked) {
 }
 
 // Deletes the selection, or else the character after (forward) or before
-// the caret; a GB2312 character goes whole.
+// the caret; a double-byte character goes whole.
 void Tkxcheckcombo::DeleteAtCaret(bool forward) {
   if (SelLength() > 0) {
     const int start = SelStart();
@@ -266,20 +262,12 @@ void Tkxcheckcombo::DeleteAtCaret(bool forward) {
     return;
   }
   const std::string text = Text();
-  const int caret = SelStart();
-  const auto at = [&](int i) { return static_cast<unsigned char>(text[static_cast<size_t>(i)]); };
-  const int size = static_cast<int>(text.size());
-  if (forward) {
-    if (caret >= size) return;
-    const int length = caret + 1 < size && IsGb2312Pair(at(caret), at(caret + 1)) ? 2 : 1;
-    SetText(text.substr(0, static_cast<size_t>(caret)) + text.substr(static_cast<size_t>(caret + length)));
-    SetSelStart(caret);
-  } else {
-    if (caret <= 0) return;
-    const int length = caret >= 2 && IsGb2312Pair(at(caret - 2), at(caret - 1)) ? 2 : 1;
-    SetText(text.substr(0, static_cast<size_t>(caret - length)) + text.substr(static_cast<size_t>(caret)));
-    SetSelStart(caret - length);
-  }
+  const auto caret = static_cast<size_t>(SelStart());
+  const size_t from = forward ? caret : PreviousCharIndex(text, caret);
+  const size_t to = forward ? NextCharIndex(text, caret) : caret;
+  if (from == to) return;
+  SetText(text.substr(0, from) + text.substr(to));
+  SetSelStart(static_cast<int>(from));
 }
 
 void Tkxcheckcombo::KeyDown(WORD& key, TShiftState shift) {
@@ -344,7 +332,7 @@ void Tkxcheckcombo::ShowFilterDialog() {
   dialog->MaxCheckCount = MaxCheckCount;
   dialog->MaxTextLength = MaxLength();
   dialog->ChargeCount = ChargeCount;
-  dialog->PrepareList(Items(), Text(), CommaSeparated == 1);
+  dialog->PrepareList(Items(), Text(), CommaMode());
   if (dialog->ShowModal() == mrOk) SetText(dialog->GetResultText());
 }
 
@@ -353,10 +341,10 @@ void Tkxcheckcombo::ShowFilterDialog() {
 // item that the code typed so far names.
 void Tkxcheckcombo::TypeCode(char& key) {
   DropDown();
-  if (CommaSeparated != 1) {
+  if (!CommaMode()) {
     std::string codes;
     for (int i = 0; i < FPopupGrid->Count(); ++i) codes += ItemValueText(i);
-    if (codes.find(key) == std::string::npos || Text().find(key) != std::string::npos) {
+    if (codes.find(key) == std::string::npos || FindWholeChars(Text(), std::string(1, key)) != std::string::npos) {
       key = 0;
       return;
     }
@@ -373,11 +361,11 @@ void Tkxcheckcombo::TypeCode(char& key) {
       if (!FPopupGrid->Checked(i) && matches(i)) return i;
     return -1;
   };
-  int index = firstUnmarked([&](int i) { return ItemValueText(i).find(token) != std::string::npos; });
+  int index = firstUnmarked([&](int i) { return FindWholeChars(ItemValueText(i), token) != std::string::npos; });
   if (index < 0) {
     const std::string upperToken = UpperCase(token);
     index = firstUnmarked([&](int i) {
-      return UpperCase(StringToPinyinInitials(ItemDisplayText(i))).find(upperToken) != std::string::npos;
+      return FindWholeChars(UpperCase(StringToPinyinInitials(ItemDisplayText(i))), upperToken) != std::string::npos;
     });
   }
   if (index >= 0) FPopupGrid->SetItemIndex(index);
@@ -385,7 +373,7 @@ void Tkxcheckcombo::TypeCode(char& key) {
 
 void Tkxcheckcombo::KeyPress(char& key) {
   // The second byte of the full-width character taken as ",".
-  const bool trailOfFullWidth = FFullWidthLead && IsGbkTrailByte(static_cast<unsigned char>(key));
+  const bool trailOfFullWidth = FFullWidthLead && IsDBCSTrailByte(static_cast<unsigned char>(key));
   FFullWidthLead = false;
   if (trailOfFullWidth) {
     key = 0;
@@ -437,7 +425,7 @@ void Tkxcheckcombo::KeyPress(char& key) {
       return;
     }
     case ',':
-      if (Text().empty() || Text().back() == ',' || CommaSeparated != 1) {
+      if (Text().empty() || Text().back() == ',' || !CommaMode()) {
         key = 0;
         return;
       }
@@ -456,7 +444,7 @@ void Tkxcheckcombo::ChineseTypeAhead() {
   if (token.empty() || token.size() % 2 != 0 || ContainsDigit(token)) return;
   for (int i = 0; i < FPopupGrid->Count(); ++i) {
     const std::string& item = FPopupGrid->Items().Strings(i);
-    if (item.find(token) == std::string::npos) continue;
+    if (FindWholeChars(item, token) == std::string::npos) continue;
     if (item != token) {
       DropDown();
       FPopupGrid->SetItemIndex(i);
@@ -494,7 +482,13 @@ void Tkxcheckcombo::EnforceCheckCount() {
     ShowPromptBox(message.c_str(), "提示", MB_ICONINFORMATION | MB_TOPMOST);
     SetText(PreviousText);
   }
-  PreviousText = Text();
+  RememberTextWithinCount();
+}
+
+// A text set by the program or the filter dialog is the one to go back to
+// as much as a typed one.
+void Tkxcheckcombo::RememberTextWithinCount() {
+  if (ChargeCount && MarkedCount() <= MaxCheckCount) PreviousText = Text();
 }
 
 void Tkxcheckcombo::Change() {
@@ -515,6 +509,8 @@ void Tkxcheckcombo::Change() {
       ChineseTypeAhead();
       ShowDescription(" ");
       EnforceCheckCount();
+    } else {
+      RememberTextWithinCount();
     }
   } catch (...) {
     FinishChange();

@@ -30,11 +30,6 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // Kept with the control; nothing acts on it.
   int DropDownWidth = 0;
   TNotifyEvent OnDropDown;
-  // 0: single-character codes; 1: comma-separated codes. Set to 1 as soon
-  // as an item's code is longer than one character, whether the items come
-  // from a form resource or from code, so that no mark is a substring of
-  // another.
-  int CommaSeparated = 0;
   // The text at the last successful validation.
   std::string SavedText;
   TCheckInputEvent OnValidate;
@@ -53,7 +48,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // How often OnValidate ran.
   int ValidateCount = 0;
   bool ShowValidCount;
-  // The text after the last change that kept within MaxCheckCount.
+  // The last text that kept within MaxCheckCount, typed or set by code.
   std::string PreviousText;
   // Enforce MaxCheckCount.
   bool ChargeCount = false;
@@ -80,6 +75,15 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   // text or the marks; the control turns button-face grey meanwhile.
   void SetReadOnly(bool value);
 
+  // 0: single-character codes; 1: comma-separated codes. Switches to 1, and
+  // stays there, once an item's text before its first FMaskChar is longer
+  // than one character, so that no mark is a substring of another. The
+  // items and FMaskChar are read as they stand when the mode is asked for,
+  // whatever order they were set in.
+  int CommaSeparated() const;
+  // The items changed: the mode is decided again when next asked for.
+  void ItemCodesChanged() { FCodesDecided = false; }
+
   // Field ValueTextIndex of item index.
   std::string ItemValueText(int index) const;
   // Field 1, behind "(" + field ValueSecondTextIndex + ")" when there is one.
@@ -89,9 +93,6 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int IndexOfValue(const std::string& code) const;
   // Every mark from the text, by the rule of the text mode.
   void SyncChecksFromText();
-  // Comma mode when an item's text before its first FMaskChar is longer
-  // than one character; run by Loaded and whenever the items change.
-  void FollowItemCodes();
   // The text := the codes of the marked items in list order; a read-only
   // combo keeps the text the program gave it.
   void TextFromMarks();
@@ -124,6 +125,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
 
  private:
   TValidatedValue Validation();
+  bool CommaMode() const { return CommaSeparated() == 1; }
   bool ItemChosen(int index) const;
   bool ListVisible() const;
   bool EntryMode() const;
@@ -137,6 +139,7 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   void ChineseTypeAhead();
   void ShowDescription(const std::string& separator);
   void EnforceCheckCount();
+  void RememberTextWithinCount();
   void FinishChange();
   bool ValidatePredecessors();
   void SetEditRect();
@@ -151,6 +154,11 @@ class Tkxcheckcombo : public TCustomEdit, public TKxInputCheck {
   int FMaxDropDownWidth = 300;
   TKxEditMode FZEditMode = TKxEditMode::emKX;
   bool FReadOnly = false;
+  mutable int FCommaSeparated = 0;
+  // The items and the mask character FCodesMask were looked at since the
+  // items last changed.
+  mutable bool FCodesDecided = false;
+  mutable char FCodesMask = 0;
   // A full-width character's lead byte was taken as ","; its trail byte goes too.
   bool FFullWidthLead = false;
 };

@@ -7,10 +7,27 @@
 
 bool IsDBCSLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+bool IsDBCSTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
 size_t NextCharIndex(const std::string& s, size_t i) {
   if (i >= s.size()) return s.size();
-  const size_t step = IsDBCSLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1;
-  return std::min(i + step, s.size());
+  const bool pair = i + 1 < s.size() && IsDBCSLeadByte(static_cast<unsigned char>(s[i])) &&
+                    IsDBCSTrailByte(static_cast<unsigned char>(s[i + 1]));
+  return i + (pair ? 2 : 1);
+}
+
+size_t PreviousCharIndex(const std::string& s, size_t i) {
+  size_t start = 0;
+  for (size_t p = 0; p < i && p < s.size(); p = NextCharIndex(s, p)) start = p;
+  return start;
+}
+
+size_t FindWholeChars(const std::string& s, const std::string& part) {
+  for (size_t p = 0; p <= s.size(); p = NextCharIndex(s, p)) {
+    if (s.compare(p, part.size(), part) == 0) return p;
+    if (p == s.size()) break;
+  }
+  return std::string::npos;
 }
 
 bool IsTrailByte(const std::string& s, size_t i) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/rtl/Gbk.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ItemStrings.h"
 #include "platform/vcl/StdCtrls.h"
@@ -279,8 +280,13 @@ void TCustomComboBox::DefaultHandler(TMessage& message) {
     case WM_CHAR: {
       const auto c = static_cast<unsigned char>(message.WParam);
       if (!HasEdit()) {
-        if (c >= 0x20 && count > 0) {
-          const int found = FindString(FItemIndex, std::string(1, static_cast<char>(c)), false);
+        // A double-byte character is searched whole, never by its trail byte.
+        std::string typed(1, static_cast<char>(c));
+        if (FPendingLeadByte >= 0 && IsDBCSTrailByte(c)) typed.insert(typed.begin(), static_cast<char>(FPendingLeadByte));
+        const bool lead = FPendingLeadByte < 0 && IsDBCSLeadByte(c);
+        FPendingLeadByte = lead ? c : -1;
+        if (!lead && c >= 0x20 && count > 0) {
+          const int found = FindString(FItemIndex, typed, false);
           if (found >= 0 && found != FItemIndex) UserSelect(found);
         }
         return;

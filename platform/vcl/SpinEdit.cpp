@@ -1,6 +1,26 @@
 #include "platform/vcl/SpinEdit.h"
 
+#include <algorithm>
 #include <climits>
+
+namespace {
+
+// The text as a whole number, a longer one saturated at the int range;
+// false when the text is no whole number.
+bool ReadWholeNumber(const std::string& text, int& value) {
+  int64_t parsed = 0;
+  if (TryStrToInt64(text, parsed)) {
+    value = static_cast<int>(std::clamp<int64_t>(parsed, INT_MIN, INT_MAX));
+    return true;
+  }
+  const std::string s = Trim(text);
+  const size_t digits = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (s.size() <= digits || s.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+  value = s[0] == '-' ? INT_MIN : INT_MAX;
+  return true;
+}
+
+}  // namespace
 
 TSpinButton::TSpinButton(TComponent* owner) : TWinControl(owner) {
   ControlStyle &= ~csClickEvents;
@@ -32,9 +52,8 @@ int TSpinEdit::CheckValue(int value) const {
 }
 
 int TSpinEdit::Value() const {
-  int64_t value = 0;
-  if (!TryStrToInt64(Text(), value) || value < INT_MIN || value > INT_MAX) return MinValue;
-  return static_cast<int>(value);
+  int value = 0;
+  return ReadWholeNumber(Text(), value) ? value : MinValue;
 }
 
 void TSpinEdit::SetValue(int value) { SetText(IntToStr(CheckValue(value))); }
@@ -83,11 +102,12 @@ void TSpinEdit::BoundsChanged() {
   FButton->SetBounds(Width() - FButton->Width(), 0, FButton->Width(), Height());
 }
 
+void TSpinEdit::ShowKeptValue() {
+  const std::string kept = IntToStr(CheckValue(Value()));
+  if (Text() != kept) SetText(kept);
+}
+
 void TSpinEdit::Dispatch(TMessage& message) {
-  if (message.Msg == CM_EXIT) {
-    TCustomEdit::Dispatch(message);
-    if (CheckValue(Value()) != Value()) SetValue(Value());
-    return;
-  }
   TCustomEdit::Dispatch(message);
+  if (message.Msg == CM_EXIT) ShowKeptValue();
 }

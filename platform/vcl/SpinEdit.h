@@ -15,10 +15,11 @@ class TSpinButton : public TWinControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 };
 
-// Value is the text as an integer (MinValue when it is none). Values are
-// kept within MinValue..MaxValue unless the two are equal. Up and Down, and
-// the buttons, step by Increment; typing takes digits, signs and the
-// decimal point only; leaving the edit brings an out-of-range value back in.
+// Value is the text as an integer: MinValue when it is no whole number, a
+// number beyond the int range taken at its end. Values are kept within
+// MinValue..MaxValue unless the two are equal. Up and Down, and the buttons,
+// step by Increment; typing takes digits, signs and the decimal point only;
+// leaving the edit shows the value kept, so the text and Value agree.
 class TSpinEdit : public TCustomEdit {
  public:
   explicit TSpinEdit(TComponent* owner);
@@ -36,6 +37,8 @@ class TSpinEdit : public TCustomEdit {
   virtual void UpClick();
   virtual void DownClick();
   int CheckValue(int value) const;
+  // On leaving: the text := the value kept, when it shows another.
+  virtual void ShowKeptValue();
   virtual bool IsValidChar(char key) const;
   void KeyDown(WORD& key, TShiftState shift) override;
   void KeyPress(char& key) override;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/rtl/Gbk.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ItemStrings.h"
 
@@ -164,26 +165,16 @@ void TButton::Dispatch(TMessage& message) {
 
 namespace {
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-
-std::string ApplyCase(std::string text, TEditCharCase charCase) {
+std::string ApplyCase(const std::string& text, TEditCharCase charCase) {
   if (charCase == TEditCharCase::ecNormal) return text;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte(c) && i + 1 < text.size()) {
-      ++i;
-      continue;
-    }
-    text[i] = static_cast<char>(charCase == TEditCharCase::ecUpperCase ? std::toupper(c) : std::tolower(c));
-  }
-  return text;
+  return charCase == TEditCharCase::ecUpperCase ? AnsiUpperCase(text) : AnsiLowerCase(text);
 }
 
 // The longest head of text, at most room bytes, that ends on a character boundary.
 std::string FitBytes(const std::string& text, size_t room) {
   size_t end = 0;
   while (end < text.size()) {
-    const size_t next = end + (IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1);
+    const size_t next = NextCharIndex(text, end);
     if (next > room) break;
     end = next;
   }
@@ -203,10 +194,7 @@ int TCustomEdit::ClampToChar(int position) const {
   position = std::clamp(position, 0, static_cast<int>(text.size()));
   int i = 0;
   while (i < position) {
-    const int next = i + (IsLeadByte(static_cast<unsigned char>(text[static_cast<size_t>(i)])) &&
-                                  i + 1 < static_cast<int>(text.size())
-                              ? 2
-                              : 1);
+    const int next = static_cast<int>(NextCharIndex(text, static_cast<size_t>(i)));
     if (next > position) break;
     i = next;
   }
@@ -218,7 +206,7 @@ int TCustomEdit::PreviousCharStart(int position) const { return ClampToChar(posi
 int TCustomEdit::NextCharEnd(int position) const {
   const std::string& text = Text();
   if (position >= static_cast<int>(text.size())) return static_cast<int>(text.size());
-  return ClampToChar(position + (IsLeadByte(static_cast<unsigned char>(text[static_cast<size_t>(position)])) ? 2 : 1));
+  return static_cast<int>(NextCharIndex(text, static_cast<size_t>(position)));
 }
 
 int TCustomEdit::SelStart() const { return std::min(FAnchor, FCaret); }
@@ -389,7 +377,7 @@ void TCustomEdit::DefaultHandler(TMessage& message) {
     if (FPendingLeadByte >= 0) {
       const std::string pair{static_cast<char>(FPendingLeadByte), static_cast<char>(c)};
       FPendingLeadByte = -1;
-      if (c >= 0x40) {
+      if (IsDBCSTrailByte(c)) {
         InsertTyped(pair);
         return;
       }
@@ -408,7 +396,7 @@ void TCustomEdit::DefaultHandler(TMessage& message) {
     }
     if (c < 0x20 || c == 0x7F) return;
     if (ReadOnly) return;
-    if (IsLeadByte(c)) {
+    if (IsDBCSLeadByte(c)) {
       FPendingLeadByte = c;
       return;
     }

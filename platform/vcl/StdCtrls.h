@@ -355,6 +355,8 @@ class TCustomComboBox : public TWinControl {
   int FItemIndex = -1;
   int FSelStart = 0;
   int FSelLength = 0;
+  // A typed lead byte waiting for its trail byte (list styles), or -1.
+  int FPendingLeadByte = -1;
   bool FUserTyping = false;
   TCanvas FCanvas;
   TCanvas* FDrawCanvas = &FCanvas;

@@ -122,12 +122,18 @@ TEST_F(KxEditAids, PasteLetsOnlyWellFormedNumbersIn) {
     EXPECT_EQ(Paste(kind, false, "", 0, 0, "1.2.3"), "") << static_cast<int>(kind);
   EXPECT_EQ(Paste(K::heCurrency, false, "1.5", 3, 0, ".5"), "1.5");
   EXPECT_EQ(Paste(K::heString, false, "ab", 2, 0, "1.2.3"), "ab1.2.3");
-  // MaxLength holds for every kind, as it does for typing.
-  EXPECT_EQ(Paste(K::heInteger, false, "", 0, 0, "123456", 3), "123");
+  // MaxLength holds for every kind. A number is checked whole and refused
+  // whole when it does not fit: a cut one would be another number.
+  EXPECT_EQ(Paste(K::heInteger, false, "", 0, 0, "123", 3), "123");
   EXPECT_EQ(Edit->SelStart(), 3);
-  EXPECT_EQ(Paste(K::heInteger, false, "12", 2, 0, "345", 3), "123");
+  EXPECT_EQ(Paste(K::heInteger, false, "", 0, 0, "123456", 3), "");
+  EXPECT_EQ(Paste(K::heInteger, false, "12", 2, 0, "345", 3), "12");
   EXPECT_EQ(Paste(K::heInteger, false, "123", 3, 0, "4", 3), "123");
-  EXPECT_EQ(Paste(K::heCurrency, false, "", 0, 0, "12.345", 4), "12.3");
+  EXPECT_EQ(Paste(K::heInteger, false, "123", 0, 3, "45", 3), "45");
+  EXPECT_EQ(Paste(K::heInteger, false, "", 0, 0, "12ab", 2), "");
+  EXPECT_EQ(Paste(K::heCurrency, false, "", 0, 0, "12.345", 4), "");
+  EXPECT_EQ(Paste(K::heCurrency, false, "", 0, 0, "12.34", 4), "");
+  EXPECT_EQ(Paste(K::heCurrency, false, "", 0, 0, "12.3", 4), "12.3");
   EXPECT_EQ(Paste(K::heString, false, "", 0, 0, "abcdef", 3), "abc");
   EXPECT_EQ(Paste(K::heDate, false, "", 0, 0, "2023123199"), "20231231");
 }

@@ -94,6 +94,35 @@ TEST_F(KxCheckBoxTest, NormalModeKeepsTheFocusWhileInvalid) {
   EXPECT_TRUE(After->Focused());
 }
 
+// A refused state is not the one Esc goes back to: in emNormal Esc restores
+// the state the box was last left with validly, and the refused state is
+// checked again.
+TEST_F(KxCheckBoxTest, NormalModeEscAfterARefusalRestoresTheLastValidState) {
+  Box->SetZEditMode(TKxEditMode::emNormal);
+  Box->SetFocus();
+  Driver.PressKeys("Space");
+  BoxRefuses = true;
+  Driver.PressKeys("Tab");
+  EXPECT_TRUE(Box->Focused());
+  EXPECT_EQ(BoxChecks, 1);
+  EXPECT_EQ(Box->SavedState, 0);
+  Driver.PressKeys("Esc");
+  EXPECT_EQ(Box->State(), S::cbUnchecked);
+  Driver.PressKeys("Space");
+  Driver.PressKeys("Tab");
+  EXPECT_TRUE(Box->Focused());
+  EXPECT_EQ(BoxChecks, 2);
+  BoxRefuses = false;
+  Driver.PressKeys("Tab");
+  EXPECT_TRUE(After->Focused());
+  EXPECT_EQ(BoxChecks, 3);
+  EXPECT_EQ(Box->SavedState, 1);
+  Box->SetFocus();
+  Driver.PressKeys("Space");
+  Driver.PressKeys("Esc");
+  EXPECT_EQ(Box->State(), S::cbChecked);
+}
+
 class KxCheckListBoxTest : public GateForm {
  protected:
   void SetUp() override {

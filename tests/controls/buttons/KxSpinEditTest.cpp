@@ -117,6 +117,28 @@ TEST_F(KxSpinEditTest, LeavingBringsARealValueIntoTheRange) {
   EXPECT_EQ(Spin->Text(), "0");
 }
 
+// The text shown after leaving is the value read: dValue for real numbers,
+// Value for whole ones.
+TEST_F(KxSpinEditTest, LeavingShowsTheValueKeptOfTheKind) {
+  const struct {
+    TKxSpinKind kind;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {TKxSpinKind::skNumberic, "12.5", "12.5"}, {TKxSpinKind::skNumberic, "1.", "1."},
+      {TKxSpinKind::skNumberic, "-", "0"},       {TKxSpinKind::skNumberic, "", "0"},
+      {TKxSpinKind::skInteger, "12.5", "0"},     {TKxSpinKind::skInteger, "150", "100"},
+      {TKxSpinKind::skInteger, "42", "42"},
+  };
+  for (const auto& c : cases) {
+    Spin->Kind = c.kind;
+    Spin->SetFocus();
+    Spin->SetText(c.text);
+    After->SetFocus();
+    EXPECT_EQ(Spin->Text(), c.shown) << static_cast<int>(c.kind) << " " << c.text;
+  }
+}
+
 TEST_F(KxSpinEditTest, EntryIsRefusedWhileAControlInFrontIsInvalid) {
   int enters = 0;
   Spin->OnEnter = [&](TObject*) { ++enters; };

@@ -53,7 +53,7 @@ class CheckComboForm : public ::testing::Test {
 
 TEST_F(CheckComboForm, TwoCharacterCodesSwitchToCommaModeAndJoinInListOrder) {
   Load({"01|甲", "05|乙", "12|丙"});
-  EXPECT_EQ(combo->CommaSeparated, 1);
+  EXPECT_EQ(combo->CommaSeparated(), 1);
   ShowFocused();
   combo->DropDown();
   driver.ClickWindow(*combo->PopupGrid(), POINT{5, 16 + 5});  // 05 first
@@ -71,7 +71,7 @@ TEST_F(CheckComboForm, TwoCharacterCodesSwitchToCommaModeAndJoinInListOrder) {
 // no form resource read, the combo still separates codes longer than one.
 TEST_F(CheckComboForm, CodesLongerThanOneCharacterAreSeparatedAlsoWhenCreatedInCode) {
   for (const char* item : {"01|A", "10|B", "11|C"}) combo->Items().Add(item);
-  EXPECT_EQ(combo->CommaSeparated, 1);
+  EXPECT_EQ(combo->CommaSeparated(), 1);
   ShowFocused();
   combo->DropDown();
   driver.ClickWindow(*combo->PopupGrid(), POINT{5, 5});
@@ -84,7 +84,7 @@ TEST_F(CheckComboForm, CodesLongerThanOneCharacterAreSeparatedAlsoWhenCreatedInC
 
 TEST_F(CheckComboForm, SingleCharacterCodesTakeEachCodeOnceAndSortOnExit) {
   Load({"A|甲", "B|乙", "C|丙"});
-  EXPECT_EQ(combo->CommaSeparated, 0);
+  EXPECT_EQ(combo->CommaSeparated(), 0);
   ShowFocused();
   driver.TypeText("BA");
   EXPECT_EQ(combo->Text(), "BA");
@@ -94,6 +94,49 @@ TEST_F(CheckComboForm, SingleCharacterCodesTakeEachCodeOnceAndSortOnExit) {
   other->SetFocus();
   EXPECT_EQ(combo->Text(), "AB");
   EXPECT_FALSE(combo->PopupGrid()->Visible());
+}
+
+// The mode follows the items and the mask character as they stand when it
+// is needed, whichever was set first.
+TEST_F(CheckComboForm, TheMaskCharacterCountsWhenSetAfterTheItems) {
+  const struct {
+    const char* name;
+    std::function<void()> fill;
+    int mode;
+    const char* text;
+    std::vector<bool> marks;
+  } cases[] = {
+      {"items then mask", [&] { combo->Items().Add("A;甲"), combo->Items().Add("B;乙"), combo->FMaskChar = ';'; }, 0,
+       "AB", {true, true}},
+      {"mask then items", [&] { combo->FMaskChar = ';', combo->Items().Add("A;甲"), combo->Items().Add("B;乙"); }, 0,
+       "AB", {true, true}},
+      {"items then mask, long codes", [&] { combo->Items().Add("01;甲"), combo->Items().Add("02;乙"), combo->FMaskChar = ';'; },
+       1, "01,02", {true, true}},
+      {"loaded, then mask", [&] { Load({"A;甲", "B;乙"}), combo->FMaskChar = ';'; }, 0, "AB", {true, true}},
+  };
+  for (const auto& c : cases) {
+    form.reset(CreateForm<TForm>(nullptr));
+    combo = new Tkxcheckcombo(form.get());
+    combo->SetParent(form.get());
+    c.fill();
+    combo->SetText(c.text);
+    EXPECT_EQ(Marks(), c.marks) << c.name;
+    EXPECT_EQ(combo->CommaSeparated(), c.mode) << c.name;
+    combo->Update();
+    EXPECT_EQ(combo->Text(), c.text) << c.name;
+  }
+}
+
+// 珺 is AC 42: its trail byte is no code B.
+TEST_F(CheckComboForm, SingleCharacterCodesNeverMatchATrailByte) {
+  Load({"A|甲", "B|乙"});
+  ShowFocused();
+  combo->SetText("珺");
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false}));
+  combo->SetSelStart(2);
+  driver.TypeText("B");
+  EXPECT_EQ(combo->Text(), "珺B");
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true}));
 }
 
 struct CommaCase {
@@ -203,6 +246,24 @@ TEST_F(CheckComboForm, ATypedNameOpensTheListOnItsItem) {
   EXPECT_EQ(combo->PopupGrid()->ItemIndex(), 2);
 }
 
+// 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国: a name
+// matches only from a character's first byte.
+TEST_F(CheckComboForm, ATypedNameMatchesWholeCharacters) {
+  const struct {
+    const char* typed;
+    int selected;
+  } cases[] = {{"泄", 1}, {"国", 0}, {"洪", 1}};
+  Load({"01|中国", "02|泄洪"});
+  ShowFocused();
+  for (const auto& c : cases) {
+    combo->CloseUp();
+    combo->SetText("");
+    combo->PopupGrid()->SetItemIndex(-1);
+    driver.TypeText(c.typed);
+    EXPECT_EQ(combo->PopupGrid()->ItemIndex(), c.selected) << c.typed;
+  }
+}
+
 TEST_F(CheckComboForm, EscClosesTheListAndRestoresInNormalMode) {
   Load({"01|甲", "05|乙"});
   combo->SetText("01");
@@ -245,6 +306,69 @@ TEST_F(CheckComboForm, MoreMarksThanAllowedBringBackThePreviousText) {
   EXPECT_EQ(combo->PreviousText, "01,02,03");
 }
 
+// However the text came, by code without the focus, by the filter dialog or
+// typed, the count limit goes back to the last text within it.
+TEST_F(CheckComboForm, TheCountLimitGoesBackToTheLastTextWithinIt) {
+  const struct {
+    const char* name;
+    std::function<void()> set;  // sets 01,02 with the focus elsewhere
+  } cases[] = {
+      {"code before the form is shown", [&] { combo->SetText("01,02"); }},
+      {"code while another control has the focus",
+       [&] {
+         form->Show();
+         other->SetFocus();
+         combo->SetText("01,02");
+       }},
+      {"filter dialog",
+       [&] {
+         ShowFocused();
+         driver.AnswerModal([&](TCustomForm& shown) {
+           auto& dialog = dynamic_cast<TfrmChkcmCondition&>(shown);
+           driver.ClickWindow(*dialog.chkListItems, POINT{5, 5});
+           driver.ClickWindow(*dialog.chkListItems, POINT{5, 12 + 5});
+           dialog.kxBtnOk->Click();
+         });
+         driver.PressKeys("Ctrl+F");
+       }},
+      {"typed", [&] { ShowFocused(), driver.TypeText("01,02"); }},
+  };
+  const struct {
+    const char* name;
+    std::function<void()> mark;  // marks 03 as well
+  } marks[] = {
+      {"click in the list", [&] { combo->DropDown(), driver.ClickWindow(*combo->PopupGrid(), POINT{5, 32 + 5}); }},
+      // The dialog counts only the marks its filter shows.
+      {"filter dialog",
+       [&] {
+         driver.AnswerModal([&](TCustomForm& shown) {
+           auto& dialog = dynamic_cast<TfrmChkcmCondition&>(shown);
+           dialog.edtInput->SetText("3");
+           driver.ClickWindow(*dialog.chkListItems, POINT{5, 5});
+           dialog.kxBtnOk->Click();
+         });
+         driver.PressKeys("Ctrl+F");
+       }},
+  };
+  Load({"01|甲", "02|乙", "03|丙", "04|丁"});
+  combo->ChargeCount = true;
+  combo->MaxCheckCount = 2;
+  for (const auto& c : cases)
+    for (const auto& m : marks) {
+      combo->CloseUp();
+      combo->SetText("");
+      form->Hide();
+      c.set();
+      ASSERT_EQ(combo->Text(), "01,02") << c.name;
+      ShowFocused();
+      const size_t before = driver.MessageBoxes().size();
+      m.mark();
+      EXPECT_EQ(combo->Text(), "01,02") << c.name << ", " << m.name;
+      EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false, false})) << c.name << ", " << m.name;
+      EXPECT_EQ(driver.MessageBoxes().size(), before + 1) << c.name << ", " << m.name;
+    }
+}
+
 // OnChange is raised also when the change handling fails; the error goes on.
 TEST_F(CheckComboForm, AnErrorInTheChangeHandlingStillRaisesOnChange) {
   Load({"01|甲", "05|乙"});
@@ -281,7 +405,7 @@ struct DeleteCase {
 
 class DeleteKeys : public CheckComboForm, public ::testing::WithParamInterface<DeleteCase> {};
 
-TEST_P(DeleteKeys, RemoveAWholeGb2312Character) {
+TEST_P(DeleteKeys, RemoveAWholeDoubleByteCharacter) {
   const DeleteCase& c = GetParam();
   Load({"01|甲"});
   ShowFocused();
@@ -297,7 +421,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteKeys,
                                            DeleteCase{"BackAfterAscii", "甲a", 3, "Back", "甲", 2},
                                            DeleteCase{"BackAtStart", "ab", 0, "Back", "ab", 0},
                                            DeleteCase{"DeleteChinese", "甲a", 0, "Delete", "a", 0},
-                                           DeleteCase{"DeleteAscii", "a甲", 0, "Delete", "甲", 0}),
+                                           DeleteCase{"DeleteAscii", "a甲", 0, "Delete", "甲", 0},
+                                           // GBK extension characters: 堃 is 88 D2, 珺 AC 42.
+                                           DeleteCase{"BackAfterGbk", "堃", 2, "Back", "", 0},
+                                           DeleteCase{"BackGbkBeforeChinese", "堃中", 2, "Back", "中", 0},
+                                           DeleteCase{"BackChineseAfterGbk", "a珺中", 5, "Back", "a珺", 3},
+                                           DeleteCase{"DeleteGbkWithLetterTrail", "珺中", 0, "Delete", "中", 0},
+                                           DeleteCase{"DeleteGbkAfterAscii", "a堃b", 1, "Delete", "ab", 1},
+                                           DeleteCase{"BackGbkThenBack", "1珺", 3, "Back", "1", 1},
+                                           // A lead byte before a byte that is no trail byte stands alone.
+                                           DeleteCase{"BackDigitAfterLoneLead", "\x88" "1", 2, "Back", "\x88", 1},
+                                           DeleteCase{"DeleteLoneLead", "\x88" "1", 0, "Delete", "1", 0}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CheckComboForm, ReadOnlyRefusesKeysAndGreysTheControl) {

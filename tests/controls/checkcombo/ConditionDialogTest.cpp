@@ -94,6 +94,30 @@ TEST_F(ConditionDialog, AResultLongerThanMaxLengthIsRefused) {
   EXPECT_EQ(combo->Text(), "01,02");
 }
 
+// The limit is on the text the marks make, whatever the text started as.
+TEST_F(ConditionDialog, TheLengthLimitMeasuresTheResultText) {
+  const struct {
+    const char* text;
+    std::vector<int> rows;  // clicked in this order
+    const char* result;
+    size_t messages;
+  } cases[] = {
+      {"", {0, 1}, "01,02", 0},    {"01", {1}, "01,02", 0}, {"01,02", {2}, "01,02", 1},
+      {"", {0, 1, 2}, "01,02", 1}, {"03", {0}, "01,03", 0}, {"", {2, 0, 1}, "01,03", 1},
+  };
+  combo->SetMaxLength(5);
+  for (const auto& c : cases) {
+    combo->SetText(c.text);
+    const size_t before = driver.MessageBoxes().size();
+    Filter([&](TfrmChkcmCondition& dialog) {
+      for (int row : c.rows) ClickCheck(dialog, row);
+      dialog.kxBtnOk->Click();
+    });
+    EXPECT_EQ(combo->Text(), c.result) << "from \"" << c.text << "\"";
+    EXPECT_EQ(driver.MessageBoxes().size(), before + c.messages) << "from \"" << c.text << "\"";
+  }
+}
+
 TEST_F(ConditionDialog, MoreMarksThanAllowedAreRefusedWithThePrompt) {
   combo->ChargeCount = true;
   combo->MaxCheckCount = 1;
@@ -109,25 +133,31 @@ TEST_F(ConditionDialog, MoreMarksThanAllowedAreRefusedWithThePrompt) {
 }
 
 // Ctrl+A marks in list order as clicks would: the first mark a limit
-// refuses shows its message and ends the marking.
+// refuses shows its message and ends the marking. Marks Ctrl+D cleared
+// are not brought back.
 TEST_F(ConditionDialog, CtrlAKeepsBothLimits) {
   const struct {
     const char* name;
     int maxLength;
     int maxCheckCount;  // 0: not charged
     const char* message;
+    const char* text;
+    bool clearFirst;  // Ctrl+D before Ctrl+A
   } cases[] = {
-      {"length", 5, 0, "控件选中总长度最长不允许超过5,请减少选中项!"},
-      {"count", 0, 2, "选择项不允许超过2项"},
+      {"length", 5, 0, "控件选中总长度最长不允许超过5,请减少选中项!", "01", false},
+      {"count", 0, 2, "选择项不允许超过2项", "01", false},
+      {"length after Ctrl+D", 5, 0, "控件选中总长度最长不允许超过5,请减少选中项!", "02,03", true},
+      {"count after Ctrl+D", 0, 2, "选择项不允许超过2项", "02,03", true},
   };
   for (const auto& c : cases) {
     combo->SetMaxLength(c.maxLength);
     combo->ChargeCount = c.maxCheckCount > 0;
     combo->MaxCheckCount = c.maxCheckCount;
-    combo->SetText("01");
+    combo->SetText(c.text);
     const size_t before = driver.MessageBoxes().size();
     Filter([&](TfrmChkcmCondition& dialog) {
       dialog.chkListItems->SetFocus();
+      if (c.clearFirst) driver.PressKeys("Ctrl+D");
       driver.PressKeys("Ctrl+A");
       EXPECT_EQ(Shown(dialog), (std::vector<std::string>{"01|甲+", "02|乙+", "03|丙"})) << c.name;
       dialog.kxBtnOk->Click();
@@ -135,6 +165,47 @@ TEST_F(ConditionDialog, CtrlAKeepsBothLimits) {
     ASSERT_EQ(driver.MessageBoxes().size(), before + 1) << c.name;
     EXPECT_EQ(driver.MessageBoxes().back().Text, c.message);
     EXPECT_EQ(combo->Text(), "01,02") << c.name;
+  }
+}
+
+// The one dialog instance is opened again and again: each opening's Space
+// press on OK is a new press.
+TEST_F(ConditionDialog, SpaceOnOkConfirmsEveryOpening) {
+  const char* const codes[] = {"01", "02", "03"};
+  for (int row = 0; row < 3; ++row) {
+    const std::string text = codes[row];
+    combo->SetText("");
+    bool closedBySpace = false;
+    Filter([&](TfrmChkcmCondition& dialog) {
+      ClickCheck(dialog, row);
+      dialog.kxBtnOk->SetFocus();
+      driver.PressKeys("Space");
+      driver.PressKeys("Space");  // no second click
+      closedBySpace = dialog.ModalResult() == mrOk;
+      if (!closedBySpace) dialog.kxbtnCancel->Click();
+    });
+    EXPECT_TRUE(closedBySpace) << text;
+    EXPECT_EQ(combo->Text(), closedBySpace ? text : "") << text;
+  }
+}
+
+// 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国: a match starts
+// only where a character does.
+TEST(ConditionDialogAlone, TheFilterMatchesWholeCharacters) {
+  TTestDriver driver;
+  TfrmChkcmCondition* dialog = GetConditionForm();
+  TStringList items;
+  for (const char* item : {"01|中国", "02|泄洪", "03|国泄"}) items.Add(item);
+  dialog->PrepareList(items, "", true);
+  const struct {
+    const char* filter;
+    std::vector<std::string> shown;
+  } cases[] = {{"泄", {"02|泄洪", "03|国泄"}}, {"国", {"01|中国", "03|国泄"}}, {"中国", {"01|中国"}}, {"1", {"01|中国"}}};
+  for (const auto& c : cases) {
+    dialog->edtInput->SetText(c.filter);
+    std::vector<std::string> shown;
+    for (int i = 0; i < dialog->chkListItems->Count(); ++i) shown.push_back(dialog->chkListItems->Items().Strings(i));
+    EXPECT_EQ(shown, c.shown) << c.filter;
   }
 }
 
@@ -149,6 +220,9 @@ TEST(ConditionDialogAlone, SingleCharacterCodesAreMatchedAsSubstrings) {
   EXPECT_TRUE(dialog->chkListItems->Checked(0));
   EXPECT_FALSE(dialog->chkListItems->Checked(1));
   EXPECT_EQ(dialog->GetResultText(), "AC");
+  dialog->PrepareList(items, "珺", false);  // AC 42: its trail byte is no code B
+  EXPECT_FALSE(dialog->chkListItems->Checked(1));
+  EXPECT_EQ(dialog->GetResultText(), "");
 }
 
 TEST(ConditionDialogAlone, WideItemsWidenTheFormUpToFiftyCharacters) {

@@ -135,6 +135,7 @@ TEST_F(KxComboForm, TypeAheadExtendsTheSearchWithinHalfASecond) {
 TEST_F(KxComboForm, NameAndPinyinSearch) {
   TTestCombo& combo = *Combos[0];
   combo.Items().Add("300001|测试数据");
+  combo.Items().Add("300002|中国");
   const struct {
     bool pinyin;
     const char* typed;
@@ -146,6 +147,10 @@ TEST_F(KxComboForm, NameAndPinyinSearch) {
       {true, "cs", "300001|测试数据"},
       {true, "GS", "601398|工商银行"},
       {true, "xy", ""},
+      // 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国.
+      {false, "泄", ""},
+      {true, "泄", ""},
+      {false, "中", "300002|中国"},
   };
   for (const auto& c : cases) {
     combo.SetItemIndex(-1);

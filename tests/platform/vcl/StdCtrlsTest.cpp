@@ -310,6 +310,23 @@ TEST_F(StdForm, SpinEditStepsClampsAndFiltersKeys) {
   EXPECT_EQ(spin->Text(), "100");  // brought back into range on leaving
   spin->SetText("x");
   EXPECT_EQ(spin->Value(), 1);
+  // Leaving shows the value kept whatever was typed or set.
+  const struct {
+    const char* text;
+    const char* shown;
+  } left[] = {{"3.5", "1"}, {"99999999999", "100"}, {"-99999999999", "1"}, {"0", "1"}, {"", "1"}, {"+42", "42"}};
+  for (const auto& c : left) {
+    spin->SetFocus();
+    spin->SetText(c.text);
+    other->SetFocus();
+    EXPECT_EQ(spin->Text(), c.shown) << c.text;
+    EXPECT_EQ(spin->Value(), std::stoi(c.shown)) << c.text;
+  }
+  spin->SetFocus();
+  spin->SelectAll();
+  driver.TypeText("7.5");
+  driver.PressKeys("Up");  // steps from the value the text reads as
+  EXPECT_EQ(spin->Text(), "2");
   spin->ReadOnly = true;
   const int beeps = BeepCount();
   spin->SetValue(5);
@@ -354,6 +371,25 @@ TEST_F(StdForm, ComboListDropsBelowAndSelectsByPressKeysAndTyping) {
   EXPECT_FALSE(combo->DroppedDown());
   combo->SetItemIndex(1);  // the program's selection raises nothing
   EXPECT_EQ(log, (TEventLog{"click", "change:Bond", "click", "change:600000|浦发银行", "dropdown", "closeup"}));
+}
+
+// 泄 (D0 B9) is the trail byte of 中 and the lead byte of 国: a list combo
+// looks for the typed character whole.
+TEST_F(StdForm, ComboListSearchesTypedCharactersWhole) {
+  auto* combo = Add<TComboBox>(RECT{10, 10, 155, 31});
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* item : {"中国", "国债", "泄洪"}) combo->Items().Add(item);
+  form->Show();
+  combo->SetFocus();
+  const struct {
+    const char* typed;
+    int selected;
+  } cases[] = {{"泄", 2}, {"国", 1}, {"中", 0}, {"x泄", 2}};
+  for (const auto& c : cases) {
+    combo->SetItemIndex(-1);
+    driver.TypeText(c.typed);
+    EXPECT_EQ(combo->ItemIndex(), c.selected) << c.typed;
+  }
 }
 
 TEST_F(StdForm, ComboMessagesSearchSelectAndSetTheEditSelection) {

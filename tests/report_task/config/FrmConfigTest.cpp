@@ -133,6 +133,23 @@ TEST_F(FrmConfigTest, OkStoresTheInterval) {
   EXPECT_EQ(NewDialog()->GetInterval(), 45);
 }
 
+// What OK stores is what the field shows: a text that is no whole number,
+// or one beyond the limits, shows the value kept once the field is left.
+TEST_F(FrmConfigTest, OkStoresTheIntervalTheFieldShows) {
+  const struct {
+    const char* typed;
+    int kept;
+  } cases[] = {{"3.5", 1}, {"99999999999", 100}, {"-99999999999", 1}, {"150", 100},
+               {"0", 1},   {"", 1},              {"-", 1},             {"077", 77}};
+  auto dialog = NewDialog();
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(*dialog, c.typed, &TfrmConfig::btnOK), mrOk) << c.typed;
+    EXPECT_EQ(Stored(), IntToStr(c.kept) + ";") << c.typed;
+    EXPECT_EQ(dialog->sampleInterval->Text(), IntToStr(c.kept)) << c.typed;
+    EXPECT_EQ(dialog->GetInterval(), c.kept) << c.typed;
+  }
+}
+
 TEST_F(FrmConfigTest, CancelStoresNothingAndKeepsTheChangedValueShown) {
   Store("5");
   auto dialog = NewDialog();
