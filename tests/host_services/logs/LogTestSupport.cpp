@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <ftw.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -71,6 +75,34 @@ bool WaitUntil(const std::function<bool()>& Condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return Condition();
+}
+
+::testing::AssertionResult RunUnderFileSizeLimit(
+    int64_t Limit, const std::function<int(const std::function<bool()>& LiftLimit)>& Body) {
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(102);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(Limit);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(103);
+    _exit(Body([&] { return setrlimit(RLIMIT_FSIZE, &saved) == 0; }));
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 3000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return ::testing::AssertionFailure() << "the child did not end within 30 s";
+  }
+  if (ended != child || !WIFEXITED(status))
+    return ::testing::AssertionFailure() << "the child did not exit";
+  if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child exited with " << WEXITSTATUS(status);
+  return ::testing::AssertionSuccess();
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

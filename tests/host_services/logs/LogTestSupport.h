@@ -41,6 +41,12 @@ std::vector<std::string> ReadLines(const std::string& path);
 // Polls until the writer threads have made Condition true; false after a
 // deadline far beyond any normal delay (it only keeps a fault from hanging).
 bool WaitUntil(const std::function<bool()>& Condition);
+// Runs Body in a child process whose files cannot grow past Limit bytes (a
+// write past it fails with EFBIG, cut short at the limit). Body may lift
+// the limit with LiftLimit (false when that failed) and gives the child's
+// exit code. Fails unless the child ends with 0 within 30 s.
+::testing::AssertionResult RunUnderFileSizeLimit(
+    int64_t Limit, const std::function<int(const std::function<bool()>& LiftLimit)>& Body);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
 

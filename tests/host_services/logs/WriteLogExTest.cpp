@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_services/U_WriteLog.h"
 #include "host_services/U_WriteLogEx.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/host_services/logs/LogTestSupport.h"
@@ -227,6 +228,35 @@ TEST_F(WriteLogExTest, LinesOfAFailedFlushKeepTheirOrder) {
   for (const std::string& line : ReadLines(folder + "Order_2027-01-04.log"))
     texts.push_back(line.substr(line.find("]: ") + 3));
   EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+}
+
+// A child process logs 30 lines of 10 KB under a file-size limit of 100 KB
+// and lifts the limit 50 ms after the file has reached it: the flush stops
+// inside the tenth line and is retried until it passes. Every line is
+// written once and whole.
+TEST_F(WriteLogExTest, FlushCutShortWritesEachLineOnceAndWhole) {
+  constexpr int kLines = 30;
+  constexpr int64_t kLimit = 100 * 1024;
+  const std::string file = LogFile("Limited");
+  const std::string padding(10 * 1024, 'p');
+  ASSERT_TRUE(logtest::RunUnderFileSizeLimit(kLimit, [&](const std::function<bool()>& liftLimit) {
+    TkxWriteLogEx log("Limited", "", 200, "");
+    log.AddLog("probe");
+    if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) return 4;
+    for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
+    if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) return 5;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return liftLimit() ? 0 : 6;
+  }));
+  // Each line as its head, marked when it is not the line logged.
+  std::vector<std::string> heads, expected{"probe"};
+  for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
+  for (const std::string& text : Texts(file)) {
+    const std::string head = text.substr(0, 8);
+    const bool whole = text == "probe" || text == head + " " + padding;
+    heads.push_back(whole ? head : head + " (not whole: " + IntToStr(static_cast<int64_t>(text.size())) + " bytes)");
+  }
+  EXPECT_EQ(heads, expected);
 }
 
 TEST_F(WriteLogExTest, ObjectsOfOneNameShareOneDispatcher) {

@@ -192,40 +192,18 @@ TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
   constexpr int kLines = 120;
   constexpr int64_t kLimit = 200 * 1024;
   const std::string file = LogFile("Limited");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-    rlimit saved{};
-    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(2);
-    rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(3);
-    {
-      TKxWriteLog log("Limited", "", 100);
-      // Once the probe is out the writer pauses, and the lines below reach it
-      // in one batch.
-      log.AddLog("probe");
-      if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) _exit(4);
-      const std::string padding(10 * 1024, 'p');
-      for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
-      if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) _exit(5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (setrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(6);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 3000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (ended == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  ASSERT_EQ(ended, child) << "the child did not end";
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(logtest::RunUnderFileSizeLimit(kLimit, [&](const std::function<bool()>& liftLimit) {
+    TKxWriteLog log("Limited", "", 100);
+    // Once the probe is out the writer pauses, and the lines below reach it
+    // in one batch.
+    log.AddLog("probe");
+    if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) return 4;
+    const std::string padding(10 * 1024, 'p');
+    for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
+    if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) return 5;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return liftLimit() ? 0 : 6;
+  }));
   std::vector<std::string> heads, expected{"probe"};
   for (const std::string& line : ReadLines(file)) heads.push_back(line.substr(line.find("]: ") + 3, 8));
   for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
@@ -321,6 +299,33 @@ TEST_F(WriteLogTest, ABurstWritesEveryLineInOrderWithItsOwnTime) {
     burst.AddLog("row ", "1");
   }
   EXPECT_EQ(ReadLines(LogFile("Quiet")).size(), 0u);
+}
+
+// A thread that logs to the file of its open burst, plainly, through
+// another object of the name or into a second burst, hands the burst's
+// lines over first: its lines keep the order it logged them in.
+TEST_F(WriteLogTest, LinesOfTheThreadOfAnOpenBurstKeepTheirOrder) {
+  {
+    TKxWriteLog log("Mixed", "", 100);
+    TKxWriteLog same("Mixed", "", 100);
+    TKxWriteLog other("Other", "", 100);
+    TKxWriteLog::TBurst outer(&log);
+    outer.AddLog("", "1");
+    log.AddLog("2");
+    outer.AddLog("", "3");
+    same.AddLog("4");
+    {
+      TKxWriteLog::TBurst inner(&same);
+      inner.AddLog("", "5");
+      other.AddLog("elsewhere");
+      outer.AddLog("", "6");
+      inner.AddLog("", "7");
+    }
+    outer.AddLog("", "8");
+  }
+  std::vector<std::string> texts;
+  for (const std::string& line : ReadLines(LogFile("Mixed"))) texts.push_back(line.substr(line.find("]: ") + 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
 }
 
 // The writer hands written lines back for reuse: a later line carries
