@@ -155,6 +155,11 @@ void TAppendFile::Close() {
   FFd = -1;
 }
 
+void GiveUpAllButFirstLine(std::string& Data) {
+  const size_t end = Data.find('\n');
+  if (end != std::string::npos) Data.erase(end + 1);
+}
+
 }  // namespace LogFiles
 
 namespace U_WriteLog {
@@ -417,14 +422,15 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     for (const auto& file : Files.All()) FlushWithRetries(*file);
   }
 
-  // After the last failed attempt the pending lines are given up.
+  // After the last failed attempt the pending lines are given up, but for
+  // the first.
   void FlushWithRetries(TLogFile& file) {
     for (int attempt = 1; !file.Pending.empty(); ++attempt) {
       try {
         file.Flush();
       } catch (const std::exception& e) {
         if (attempt >= kMaxAttempts) {
-          file.Pending.clear();
+          GiveUpAllButFirstLine(file.Pending);
           if (file.Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
           return;
         }

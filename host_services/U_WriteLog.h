@@ -123,6 +123,11 @@ class TAppendFile {
   std::string FFileName;
 };
 
+// Gives up the text a writer could not append, but for its first line: that
+// may be the rest of a line cut short in the file, and finishing it first
+// keeps the next line from running into it.
+void GiveUpAllButFirstLine(std::string& Data);
+
 // A writer thread with its queue, shared by every log object of one kind,
 // folder and name. Destroying it writes what it still holds.
 class TSharedWriter {

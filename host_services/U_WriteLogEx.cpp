@@ -212,8 +212,8 @@ class TWriteLogThread {
 
   // On failure the buffer keeps what did not reach the file for the next
   // flush, so no line is written twice; a file that stays unwritable for
-  // that many flushes costs those lines rather than letting the buffer grow
-  // without end.
+  // that many flushes costs those lines (but the first) rather than letting
+  // the buffer grow without end.
   void Flush() {
     if (FLinesInBuffer == 0) return;
     try {
@@ -221,15 +221,16 @@ class TWriteLogThread {
       file.Open(FFileName);
       file.Append(FBuffer);
     } catch (const Exception&) {
-      if (++FFailedFlushes >= kMaxFlushAttempts) Discard();
+      if (++FFailedFlushes >= kMaxFlushAttempts) GiveUp();
       throw;
     }
-    Discard();
+    FLinesInBuffer = 0;
+    FFailedFlushes = 0;
   }
 
-  void Discard() {
-    FBuffer.clear();
-    FLinesInBuffer = 0;
+  void GiveUp() {
+    LogFiles::GiveUpAllButFirstLine(FBuffer);
+    FLinesInBuffer = FBuffer.empty() ? 0 : 1;
     FFailedFlushes = 0;
   }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -103,6 +104,39 @@ bool WaitUntil(const std::function<bool()>& Condition) {
     return ::testing::AssertionFailure() << "the child did not exit";
   if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child exited with " << WEXITSTATUS(status);
   return ::testing::AssertionSuccess();
+}
+
+namespace {
+const std::string kPadding(10 * 1024, 'p');
+}  // namespace
+
+std::string PaddedLine(int Number) {
+  char head[16];
+  std::snprintf(head, sizeof head, "line %03d ", Number);
+  return head + kPadding;
+}
+
+std::vector<std::string> PaddedLineHeads(const std::string& File) {
+  std::vector<std::string> heads;
+  for (const std::string& line : ReadLines(File)) {
+    const std::string text = line.substr(line.find("]: ") + 3);
+    const std::string head = text.substr(0, 8);
+    if (text.compare(0, 5, "line ") != 0) heads.push_back(text);
+    else if (text == head + " " + kPadding) heads.push_back(head);
+    else heads.push_back(head + " (not whole: " + std::to_string(text.size()) + " bytes)");
+  }
+  return heads;
+}
+
+std::vector<std::string> LinesCutAtTheLimitThen(const std::string& File, int64_t Limit, const std::string& After) {
+  const std::string text = ReadFile(File);
+  const size_t probeEnd = text.find("\r\n") + 2;
+  const size_t lineLength = text.find("\r\n", probeEnd) + 2 - probeEnd;  // of every padded line
+  std::vector<std::string> heads{"probe"};
+  for (int i = 0; static_cast<int64_t>(probeEnd + i * lineLength) < Limit; ++i)
+    heads.push_back(PaddedLine(i).substr(0, 8));
+  heads.push_back(After);
+  return heads;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

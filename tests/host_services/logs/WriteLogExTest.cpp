@@ -235,28 +235,23 @@ TEST_F(WriteLogExTest, LinesOfAFailedFlushKeepTheirOrder) {
 // inside the tenth line and is retried until it passes. Every line is
 // written once and whole.
 TEST_F(WriteLogExTest, FlushCutShortWritesEachLineOnceAndWhole) {
-  constexpr int kLines = 30;
-  constexpr int64_t kLimit = 100 * 1024;
   const std::string file = LogFile("Limited");
-  const std::string padding(10 * 1024, 'p');
-  ASSERT_TRUE(logtest::RunUnderFileSizeLimit(kLimit, [&](const std::function<bool()>& liftLimit) {
-    TkxWriteLogEx log("Limited", "", 200, "");
-    log.AddLog("probe");
-    if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) return 4;
-    for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
-    if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) return 5;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return liftLimit() ? 0 : 6;
-  }));
-  // Each line as its head, marked when it is not the line logged.
-  std::vector<std::string> heads, expected{"probe"};
-  for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
-  for (const std::string& text : Texts(file)) {
-    const std::string head = text.substr(0, 8);
-    const bool whole = text == "probe" || text == head + " " + padding;
-    heads.push_back(whole ? head : head + " (not whole: " + IntToStr(static_cast<int64_t>(text.size())) + " bytes)");
-  }
-  EXPECT_EQ(heads, expected);
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TkxWriteLogEx>(
+      [] { return std::make_unique<TkxWriteLogEx>("Limited", "", 200, ""); }, 100 * 1024, file, 30, 50));
+  std::vector<std::string> expected{"probe"};
+  for (int i = 0; i < 30; ++i) expected.push_back(Format("line %03d", i));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), expected);
+}
+
+// As above, but the limit stays until the writer has given the lines up
+// (20 failed flushes, a pass every 10 ms): it keeps the rest of the line it
+// cut short, and the line logged once the limit is lifted starts a line of
+// its own.
+TEST_F(WriteLogExTest, FlushGivenUpFinishesTheLineItCutShort) {
+  const std::string file = LogFile("GivenUp");
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TkxWriteLogEx>(
+      [] { return std::make_unique<TkxWriteLogEx>("GivenUp", "", 200, ""); }, 100 * 1024, file, 30, 1500, "after"));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), logtest::LinesCutAtTheLimitThen(file, 100 * 1024, "after"));
 }
 
 TEST_F(WriteLogExTest, ObjectsOfOneNameShareOneDispatcher) {

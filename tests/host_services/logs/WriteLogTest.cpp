@@ -192,18 +192,9 @@ TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
   constexpr int kLines = 120;
   constexpr int64_t kLimit = 200 * 1024;
   const std::string file = LogFile("Limited");
-  ASSERT_TRUE(logtest::RunUnderFileSizeLimit(kLimit, [&](const std::function<bool()>& liftLimit) {
-    TKxWriteLog log("Limited", "", 100);
-    // Once the probe is out the writer pauses, and the lines below reach it
-    // in one batch.
-    log.AddLog("probe");
-    if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) return 4;
-    const std::string padding(10 * 1024, 'p');
-    for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
-    if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) return 5;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return liftLimit() ? 0 : 6;
-  }));
+  // Once the probe is out the writer pauses, and the lines reach it in one batch.
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TKxWriteLog>(
+      [] { return std::make_unique<TKxWriteLog>("Limited", "", 100); }, kLimit, file, kLines, 50));
   std::vector<std::string> heads, expected{"probe"};
   for (const std::string& line : ReadLines(file)) heads.push_back(line.substr(line.find("]: ") + 3, 8));
   for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
@@ -213,6 +204,16 @@ TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
   EXPECT_EQ(repeated, std::vector<std::string>{});
   EXPECT_EQ(heads, expected);
   EXPECT_FALSE(FileExists(LogFile("Limited_WriteLogError")));
+}
+
+// As above, but the limit stays until the writer has given the lines up
+// (20 attempts 10 ms apart): it keeps the rest of the line it cut short, and
+// the line logged once the limit is lifted starts a line of its own.
+TEST_F(WriteLogTest, FlushGivenUpFinishesTheLineItCutShort) {
+  const std::string file = LogFile("GivenUp");
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TKxWriteLog>(
+      [] { return std::make_unique<TKxWriteLog>("GivenUp", "", 100); }, 200 * 1024, file, 120, 1500, "after"));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), logtest::LinesCutAtTheLimitThen(file, 200 * 1024, "after"));
 }
 
 TEST_F(WriteLogTest, RollOverThatCannotMoveTheFileKeepsTheLines) {
