@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
 // Owns the queued items; every Push and Pop holds the queue's lock for that
@@ -112,10 +113,14 @@ class TOwnedByKey {
     TStrOrderListNode* node = nullptr;
     return FIndex.Find(Key, node) ? static_cast<T*>(node->Obj) : nullptr;
   }
-  // Takes Object under Key, which has none yet, and gives it back.
+  // Takes Object under Key and gives it back. A Key already held is
+  // refused: Exception, nothing changed, Object freed. Nothing is replaced:
+  // the log writers add a file only after Find missed it, and an object
+  // replaced under them would take its unwritten lines along.
   T* Add(const std::string& Key, std::unique_ptr<T> Object) {
     T* result = Object.get();
-    FIndex.Insert(Key, result);
+    FOwned.reserve(FOwned.size() + 1);  // the insert below is the last step that can fail
+    if (!FIndex.Insert(Key, result)) throw Exception("Duplicate key \"" + Key + "\"");
     FOwned.push_back(std::move(Object));
     return result;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -124,13 +125,39 @@ int64_t FileSize(const std::string& FileName) {
   return info.st_size;
 }
 
-void AppendToFile(const std::string& FileName, const std::string& Data) {
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw Exception(SystemError("Cannot open file", FileName, errno));
+void TAppendFile::Open(const std::string& FileName) {
+  if (FFd >= 0) return;
+  FFd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (FFd < 0) throw Exception(SystemError("Cannot open file", FileName, errno));
+  FFileName = FileName;
+}
+
+void TAppendFile::Append(std::string& Data) {
+  assert(FFd >= 0);
   int error = 0;
-  WriteFully(fd, Data, error);
-  ::close(fd);
-  if (error != 0) throw Exception(SystemError("Cannot write file", FileName, error));
+  const size_t done = WriteFully(FFd, Data, error);
+  if (error == 0) {
+    Data.clear();
+    return;
+  }
+  Data.erase(0, done);
+  throw Exception(SystemError("Cannot write file", FFileName, error));
+}
+
+int64_t TAppendFile::Size() const {
+  struct stat info {};
+  if (::fstat(FFd, &info) != 0) throw Exception(SystemError("Cannot read size of", FFileName, errno));
+  return info.st_size;
+}
+
+void TAppendFile::Close() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+void GiveUpAllButFirstLine(std::string& Data) {
+  const size_t end = Data.find('\n');
+  if (end != std::string::npos) Data.erase(end + 1);
 }
 
 }  // namespace LogFiles
@@ -138,42 +165,6 @@ void AppendToFile(const std::string& FileName, const std::string& Data) {
 namespace U_WriteLog {
 
 using namespace LogFiles;
-
-// A file kept open for appending between lines.
-class TFileHandle {
- public:
-  TFileHandle() = default;
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() { Close(); }
-
-  // No effect while open.
-  void OpenForAppend(const std::string& fileName) {
-    if (FFd >= 0) return;
-    FFd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (FFd < 0) throw Exception(SystemError("Cannot open file", fileName, errno));
-  }
-  // Writes all of Data; on failure Data keeps only the part not written.
-  void WriteAll(std::string& data, const std::string& fileName) {
-    int error = 0;
-    const size_t done = WriteFully(FFd, data, error);
-    if (error == 0) return;
-    data.erase(0, done);
-    throw Exception(SystemError("Cannot write file", fileName, error));
-  }
-  int64_t Size(const std::string& fileName) const {
-    struct stat info {};
-    if (::fstat(FFd, &info) != 0) throw Exception(SystemError("Cannot read size of", fileName, errno));
-    return info.st_size;
-  }
-  void Close() {
-    if (FFd >= 0) ::close(FFd);
-    FFd = -1;
-  }
-
- private:
-  int FFd = -1;
-};
 
 constexpr int kMaxAttempts = 20;
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
@@ -202,17 +193,16 @@ struct TLogFile {
   double MaxSizeMB = 0;
   int32_t RollIndex = 1;
   DWORD LastSizeCheck = 0;
-  TFileHandle Handle;
+  TAppendFile Handle;
   int64_t Day = 0;  // day number of Date
   std::string Date;
   std::string Pending;  // lines not yet handed to the file
 
-  void Open() { Handle.OpenForAppend(FileName); }
+  void Open() { Handle.Open(FileName); }
   void Flush() {
     if (Pending.empty()) return;
     Open();
-    Handle.WriteAll(Pending, FileName);
-    Pending.clear();
+    Handle.Append(Pending);
   }
 };
 
@@ -396,7 +386,7 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     if (static_cast<DWORD>(now - file.LastSizeCheck) <= kSizeCheckIntervalMs) return;
     file.Flush();
     file.LastSizeCheck = now;
-    if (static_cast<double>(file.Handle.Size(file.FileName)) <= file.MaxSizeMB * 1048576.0) return;
+    if (static_cast<double>(file.Handle.Size()) <= file.MaxSizeMB * 1048576.0) return;
     file.Handle.Close();
     // A file that cannot be moved aside (held by another process) is tried
     // again at the next check; meanwhile the lines go on into it.
@@ -432,14 +422,15 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     for (const auto& file : Files.All()) FlushWithRetries(*file);
   }
 
-  // After the last failed attempt the pending lines are given up.
+  // After the last failed attempt the pending lines are given up, but for
+  // the first.
   void FlushWithRetries(TLogFile& file) {
     for (int attempt = 1; !file.Pending.empty(); ++attempt) {
       try {
         file.Flush();
       } catch (const std::exception& e) {
         if (attempt >= kMaxAttempts) {
-          file.Pending.clear();
+          GiveUpAllButFirstLine(file.Pending);
           if (file.Key != Dir + Name + "_" + kErrorSubName) ReportFailure(e.what());
           return;
         }
@@ -551,6 +542,10 @@ std::string WriterKey(const std::string& dir, const std::string& name) {
   return "task:" + dir + '\0' + name;
 }
 
+constexpr size_t kBurstLines = 1024;
+// The calling thread's open bursts, the last opened first.
+thread_local TKxWriteLog::TBurst* tOpenBursts = nullptr;
+
 int32_t ReadLogLevel() {
   return TIniFile(GetHostExeFolder() + "RuVorazeVuri.ini").ReadInteger("WriteLog", "LogLevel", 0);
 }
@@ -571,6 +566,7 @@ TKxWriteLog::~TKxWriteLog() { LogFiles::ReleaseWriter(WriterKey(FDir, FName), st
 void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t Level,
                          const std::string& MaskList) {
   if (Level > FLogLevel) return;
+  if (tOpenBursts) TBurst::HandOpenBursts(FWriter.get(), nullptr);
   std::unique_ptr<TLogMessage> message = FWriter->NewMessage();
   message->SubName = Trim(SubName);
   message->Text = std::move(Text);  // trimmed by the writer, after masking
@@ -582,16 +578,29 @@ void TKxWriteLog::AddLog(std::string Text, const std::string& SubName, int32_t L
   FWriter->Push(std::move(message));
 }
 
-namespace {
-constexpr size_t kBurstLines = 1024;
-}  // namespace
+TKxWriteLog::TBurst::TBurst(TKxWriteLog* Log)
+    : FLog(Log && Log->FLogLevel >= 0 ? Log : nullptr), FOuter(tOpenBursts) {
+  tOpenBursts = this;
+}
 
-TKxWriteLog::TBurst::TBurst(TKxWriteLog* Log) : FLog(Log && Log->FLogLevel >= 0 ? Log : nullptr) {}
+TKxWriteLog::TBurst::~TBurst() {
+  Hand();
+  TBurst** link = &tOpenBursts;
+  while (*link != this) {
+    assert(*link);  // closed on the thread that opened it
+    link = &(*link)->FOuter;
+  }
+  *link = FOuter;
+}
 
-TKxWriteLog::TBurst::~TBurst() { Hand(); }
+void TKxWriteLog::TBurst::HandOpenBursts(const TWriter* Writer, const TBurst* Except) {
+  for (TBurst* burst = tOpenBursts; burst; burst = burst->FOuter)
+    if (burst != Except && burst->FLog && burst->FLog->FWriter.get() == Writer) burst->Hand();
+}
 
 void TKxWriteLog::TBurst::AddLog(const std::string& Prefix, const std::string& Text) {
   if (!FLog) return;
+  if (tOpenBursts != this || FOuter) HandOpenBursts(FLog->FWriter.get(), this);
   const int64_t time = ProcessClock().LocalMillis();
   const auto length = static_cast<uint32_t>(Prefix.size() + Text.size());
   FLines.append(reinterpret_cast<const char*>(&time), sizeof time);

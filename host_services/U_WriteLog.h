@@ -14,6 +14,8 @@
 #include <string>
 
 class TKxWriteLog {
+  struct TWriter;
+
  public:
   // Name: trimmed, "WriteLog" when empty. Dir: trimmed; empty gives the
   // "Logs/" folder beside the host executable; created with its parents.
@@ -36,7 +38,10 @@ class TKxWriteLog {
   // writer together (every 1,024 lines and when the burst ends) instead of
   // one by one: for a loop that logs a line per item. Each line keeps the
   // time at which it was added; lines other threads log meanwhile may come
-  // before the burst's own in the file. The log, if any, outlives it.
+  // before the burst's own in the file. A line the same thread logs to the
+  // same file family meanwhile, plainly or in another burst, first hands
+  // the burst's lines over, so one thread's lines keep their order. Opened
+  // and closed on one thread; the log, if any, outlives it.
   class TBurst {
    public:
     explicit TBurst(TKxWriteLog* Log);
@@ -47,8 +52,13 @@ class TKxWriteLog {
     void AddLog(const std::string& Prefix, const std::string& Text);
 
    private:
+    friend class TKxWriteLog;
     void Hand();
+    // Hands the lines of the calling thread's open bursts to Writer, but
+    // those of Except.
+    static void HandOpenBursts(const TWriter* Writer, const TBurst* Except);
     TKxWriteLog* FLog;  // null when the lines are not written
+    TBurst* FOuter;     // the burst this thread opened before, if any
     std::string FLines;
     size_t FCount = 0;
   };
@@ -59,8 +69,6 @@ class TKxWriteLog {
   double MaxSizeMB() const { return FMaxSizeMB; }
 
  private:
-  struct TWriter;
-
   std::string FDir;
   std::string FName;
   int32_t FLogLevel;
@@ -90,8 +98,35 @@ int32_t RollOver(const std::string& Key, const std::string& Date, const std::str
                  int32_t RollIndex);
 // Size from the directory entry; -1 when the file is absent.
 int64_t FileSize(const std::string& FileName);
-// Appends Data (possibly empty) to the file, creating it; Exception on failure.
-void AppendToFile(const std::string& FileName, const std::string& Data);
+
+// A file open for appending, created when missing; the one way both writers
+// put lines into a file. Closed by its destructor.
+class TAppendFile {
+ public:
+  TAppendFile() = default;
+  ~TAppendFile() { Close(); }
+  TAppendFile(const TAppendFile&) = delete;
+  TAppendFile& operator=(const TAppendFile&) = delete;
+
+  // No effect while open; Exception when the file cannot be opened.
+  void Open(const std::string& FileName);
+  // Writes Data at the end of the open file and empties it. When a write
+  // fails part-way, Data keeps only the bytes that did not reach the file
+  // and Exception is raised: appending Data again later neither repeats
+  // nor loses a byte.
+  void Append(std::string& Data);
+  int64_t Size() const;  // of the open file; Exception on failure
+  void Close();
+
+ private:
+  int FFd = -1;
+  std::string FFileName;
+};
+
+// Gives up the text a writer could not append, but for its first line: that
+// may be the rest of a line cut short in the file, and finishing it first
+// keeps the next line from running into it.
+void GiveUpAllButFirstLine(std::string& Data);
 
 // A writer thread with its queue, shared by every log object of one kind,
 // folder and name. Destroying it writes what it still holds.

@@ -103,7 +103,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 void CreateIfMissing(const std::string& fileName) {
   if (FileExists(fileName)) return;
   try {
-    LogFiles::AppendToFile(fileName, "");
+    LogFiles::TAppendFile().Open(fileName);
   } catch (const Exception&) {
   }
 }
@@ -210,23 +210,27 @@ class TWriteLogThread {
     }
   }
 
-  // On failure the buffer keeps its lines for the next flush; a file that
-  // stays unwritable for that many flushes costs those lines rather than
-  // letting the buffer grow without end.
+  // On failure the buffer keeps what did not reach the file for the next
+  // flush, so no line is written twice; a file that stays unwritable for
+  // that many flushes costs those lines (but the first) rather than letting
+  // the buffer grow without end.
   void Flush() {
     if (FLinesInBuffer == 0) return;
     try {
-      LogFiles::AppendToFile(FFileName, FBuffer);
+      LogFiles::TAppendFile file;
+      file.Open(FFileName);
+      file.Append(FBuffer);
     } catch (const Exception&) {
-      if (++FFailedFlushes >= kMaxFlushAttempts) Discard();
+      if (++FFailedFlushes >= kMaxFlushAttempts) GiveUp();
       throw;
     }
-    Discard();
+    FLinesInBuffer = 0;
+    FFailedFlushes = 0;
   }
 
-  void Discard() {
-    FBuffer.clear();
-    FLinesInBuffer = 0;
+  void GiveUp() {
+    LogFiles::GiveUpAllButFirstLine(FBuffer);
+    FLinesInBuffer = FBuffer.empty() ? 0 : 1;
     FFailedFlushes = 0;
   }
 

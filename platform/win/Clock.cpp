@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/rtl/SysUtils.h"
@@ -61,6 +62,7 @@ struct TManualClock::Impl {
   int sleepers = 0;
   bool closing = false;
   std::vector<DWORD> asked;
+  std::multiset<uint64_t> wakes;  // of the blocked sleepers
 };
 
 TManualClock::TManualClock(int64_t localMillis) : FImpl(std::make_unique<Impl>()) {
@@ -91,8 +93,10 @@ void TManualClock::SleepMillis(DWORD ms) {
   const uint64_t wake = FImpl->tick + ms;
   if (FImpl->tick >= wake || FImpl->closing) return;
   ++FImpl->sleepers;
+  const auto at = FImpl->wakes.insert(wake);
   FImpl->cv.notify_all();  // Sleepers() changed
   FImpl->cv.wait(lock, [&] { return FImpl->tick >= wake || FImpl->closing; });
+  FImpl->wakes.erase(at);
   --FImpl->sleepers;
   FImpl->cv.notify_all();
 }
@@ -113,6 +117,24 @@ void TManualClock::SetLocalMillis(int64_t localMillis) {
 int TManualClock::Sleepers() const {
   std::lock_guard<std::mutex> lock(FImpl->m);
   return FImpl->sleepers;
+}
+
+bool TManualClock::AdvanceToNextWake() {
+  std::lock_guard<std::mutex> lock(FImpl->m);
+  // A sleeper already due has not left yet: it needs no move.
+  auto due = FImpl->wakes.upper_bound(FImpl->tick);
+  if (due == FImpl->wakes.end()) return false;
+  FImpl->local += static_cast<int64_t>(*due - FImpl->tick);
+  FImpl->tick = *due;
+  FImpl->cv.notify_all();
+  return true;
+}
+
+std::vector<uint64_t> TManualClock::SleepsLeft() const {
+  std::lock_guard<std::mutex> lock(FImpl->m);
+  std::vector<uint64_t> left;
+  for (uint64_t wake : FImpl->wakes) left.push_back(wake > FImpl->tick ? wake - FImpl->tick : 0);
+  return left;
 }
 
 std::vector<DWORD> TManualClock::Sleeps() const {

@@ -400,6 +400,11 @@ class TManualClock : public TClock {
   void Advance(int64_t ms);
   void SetLocalMillis(int64_t localMillis);  // wall clock only; ticks keep going
   int Sleepers() const;  // threads blocked in SleepMillis
+  // Moves the clock on to the soonest wake-up time of the threads blocked
+  // in SleepMillis, which wakes them; false, the clock unmoved, when none is.
+  bool AdvanceToNextWake();
+  // The milliseconds each blocked sleeper has left, soonest first.
+  std::vector<uint64_t> SleepsLeft() const;
   // The length of every sleep asked for, in the order asked, whether or not
   // it blocked.
   std::vector<DWORD> Sleeps() const;

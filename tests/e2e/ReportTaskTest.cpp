@@ -101,6 +101,37 @@ TEST_F(ReportTaskTest, GraceEndsWhenSixtySecondsWithoutAQuoteHavePassed) {
   EXPECT_EQ(g["l_total_quoted_time"].AsInteger(), 11 * kInterval);
 }
 
+// The first login of a cycle is refused: the engine logs in again after its
+// pause, and the cycle gets its quotes like any other.
+TEST_F(ReportTaskTest, ARefusedQuoteLoginIsTriedAgainWithinTheCycle) {
+  Task.RefuseQuoteLogins(1);
+  ASSERT_EQ(Task.Run(93000, 3), 3);
+  auto a = Task.ReportRow("A");
+  EXPECT_EQ(a["l_total_quoted_time"].AsInteger(), 15);
+  EXPECT_DOUBLE_EQ(a["en_best_price_ratio"].AsFloat(), 0.009901);
+  for (const THostNotice& notice : Task.Notices()) EXPECT_NE(notice.Level, 6) << notice.Text;
+}
+
+// The book reloads its orders from the database in the 11th cycle that
+// reaches the snapshot, then in every 10th; a cycle outside trading time
+// does not count. Order 1's amount changes in the database after every
+// cycle, and the best bid quantity shows the amount the book last loaded.
+TEST_F(ReportTaskTest, BookReloadsInTheEleventhSampledCycleThenEveryTenth) {
+  Task.Db().Execute("update tmarketinfo set l_morning_open_time = 93010", {});  // 09:30:05 is outside
+  std::vector<int> seen;  // A's best bid quantity after each cycle from the first sampled one
+  Task.AfterCycle = [&](int cycle) {
+    if (cycle > 1) seen.push_back(Task.ReportRow("A")["l_best_prebuy_amount"].AsInteger());
+    Task.Db().Execute("update tentrusts set l_entrust_amount = ? where l_entrust_serial_no = 1",
+                      TDbParams{Variant(int32_t{1000 + cycle})});
+  };
+  ASSERT_EQ(Task.Run(93000, 24), 24);
+  // Sampled cycle n is cycle n + 1: the reloads in sampled cycles 11 and 21
+  // load what was written after cycles 11 and 21.
+  std::vector<int> expected;
+  for (int sampled = 1; sampled <= 23; ++sampled) expected.push_back(sampled < 11 ? 1000 : sampled < 21 ? 1011 : 1021);
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ReportTaskTest, CallAuctionFlagsFollowTheLastSampledCycle) {
   // 09:19:55 and 09:20:00 are the opening auction, then no phase.
   ASSERT_EQ(Task.Run(91950, 3), 3);

@@ -1,7 +1,11 @@
 #include "tests/e2e/TaskFixture.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "peers/host/hostdb/HostDatabase.h"
@@ -38,7 +42,69 @@ tuxdomain::TQuoteRow QuoteOf(const TSecurity& s) {
   return row;
 }
 
+constexpr auto kStallLimit = std::chrono::seconds(30);
+
+std::string SleepsText(const std::vector<uint64_t>& left) {
+  std::string text;
+  for (uint64_t ms : left) text += (text.empty() ? "" : ", ") + IntToStr(static_cast<int64_t>(ms)) + " ms";
+  return text;
+}
+
 }  // namespace
+
+// Ends the test process with the reason when the run it watches has made no
+// progress for kStallLimit of real time, so that a test that cannot reach
+// its end fails within seconds instead of at the suite's time-out.
+class TTaskFixture::TStallGuard {
+ public:
+  explicit TStallGuard(TManualClock& Clock) : FClock(Clock), FThread([this] { Watch(); }) {}
+  ~TStallGuard() {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FDone = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+  // The run is now in Step.
+  void Enter(const std::string& Step) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FStep = Step;
+    FLastMove = std::chrono::steady_clock::now();
+  }
+  // The run moved on within its step.
+  void Moved() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FLastMove = std::chrono::steady_clock::now();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(FLock);
+    while (!FDone) {
+      FChanged.wait_for(lock, std::chrono::milliseconds(200));
+      if (!FDone && std::chrono::steady_clock::now() - FLastMove >= kStallLimit) Fail();
+    }
+  }
+  [[noreturn]] void Fail() {
+    const std::vector<uint64_t> left = FClock.SleepsLeft();
+    const std::string waits =
+        left.empty() ? "is not asleep on the process clock: it waits for a server, a lock or the host"
+                     : "sleeps on the process clock with " + SleepsText(left) + " left, which nothing wakes";
+    std::fprintf(stderr, "e2e run stalled: no progress for %lld s in %s; the engine %s\n",
+                 static_cast<long long>(kStallLimit.count()), FStep.c_str(), waits.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  TManualClock& FClock;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::string FStep = "setting up the host";
+  std::chrono::steady_clock::time_point FLastMove = std::chrono::steady_clock::now();
+  bool FDone = false;
+  std::thread FThread;  // last: starts once the fields above are set
+};
 
 TTaskFixture::TTaskFixture(int IntervalSeconds) {
   char folder[] = "/tmp/kx-e2e-XXXXXX";
@@ -150,35 +216,56 @@ std::vector<tuxdomain::TQuoteRow> TTaskFixture::Quotes() const {
   return quotes;
 }
 
+void TTaskFixture::RefuseLoginsAtFirst(TTaskHost& Host) {
+  FQuotePassword = GetEnvironmentVariable("TUXEDO_PASS");
+  if (FRefusedLogins > 0) Host.QuoteServer().SetAppPassword(FQuotePassword + "-refused");
+}
+
+void TTaskFixture::AdmitLoginsOnceRefused(TTaskHost& Host) {
+  if (FRefusedLogins > 0 && Host.QuoteServer().RefusedCount() >= FRefusedLogins)
+    Host.QuoteServer().SetAppPassword(FQuotePassword);
+}
+
+void TTaskFixture::PumpUntilRunEnds(TTaskHost& Host, TStallGuard& Guard, const std::function<void()>& BeforeWake) {
+  TManualClock& clock = *FClock;
+  while (Host.Running()) {
+    Host.PumpMessages();
+    if (clock.Sleepers() > 0) {
+      AdmitLoginsOnceRefused(Host);
+      if (BeforeWake) BeforeWake();
+      if (clock.AdvanceToNextWake()) Guard.Moved();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  Host.WaitForRunEnd();
+}
+
 std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, int CostSeconds) {
   InstallClocks(StartTime);
   TManualClock& clock = *FClock;
   std::vector<int64_t> sleeps;
   {
+    TStallGuard guard(clock);
     TTaskHost host(FConnection);
     host.QuoteServer().SetQuotes(Quotes());
     PublishMessageServer(host);
+    RefuseLoginsAtFirst(host);
     int cycles = 0;
     std::vector<size_t> asked;  // sleeps asked for before each cycle ended
     host.OnCycle = [&] {
       ++cycles;
+      guard.Enter("cycle " + IntToStr(cycles + 1) + " of " + IntToStr(Cycles));
       clock.Advance(static_cast<int64_t>(CostSeconds) * 1000);
       asked.push_back(clock.Sleeps().size());
       if (cycles >= Cycles) host.Stop();
     };
+    guard.Enter("initvobreporttask");
     if (host.Init() == 1) {
+      guard.Enter("the start-up and cycle 1 of " + IntToStr(Cycles));
       host.StartRun();
-      // Every sleep is woken by moving the clock exactly its length once, so
-      // the loop's time moves only by the cycles' cost and its own sleeps.
-      size_t woken = 0;
-      for (int i = 0; i < 200000 && host.Running(); ++i) {
-        host.PumpMessages();
-        const std::vector<DWORD> all = clock.Sleeps();
-        for (; woken < all.size(); ++woken) clock.Advance(all[woken]);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      if (host.Running()) host.Stop();
-      host.WaitForRunEnd();
+      // Every sleep is woken at its end, so the loop's time moves only by
+      // the cycles' cost and its own sleeps.
+      PumpUntilRunEnds(host, guard, nullptr);
       const std::vector<DWORD> all = clock.Sleeps();
       for (size_t c = 1; c < asked.size(); ++c) {
         const size_t from = asked[c - 1], to = asked[c];
@@ -186,6 +273,7 @@ std::vector<int64_t> TTaskFixture::RunCostlyCycles(int StartTime, int Cycles, in
         for (size_t s = from; s < to; ++s) sleeps.push_back(all[s]);
       }
     }
+    guard.Enter("the end of the run");
   }
   SetProcessClock(nullptr);
   return sleeps;
@@ -197,38 +285,40 @@ int TTaskFixture::Drive(int StartTime, int Cycles, int StopInSleepAfter, bool St
   int cycles = 0;
   TApplication* const libraryApplication = Application;
   {
+    TStallGuard guard(clock);
     TTaskHost host(FConnection);
     host.QuoteServer().SetQuotes(Quotes());
     PublishMessageServer(host);
-    bool advance = true;
+    RefuseLoginsAtFirst(host);
     host.OnCycle = [&] {
       ++cycles;
-      advance = true;
+      guard.Enter("cycle " + IntToStr(cycles + 1) + " of " + IntToStr(std::max(Cycles, StopInSleepAfter + 1)));
+      if (AfterCycle) AfterCycle(cycles);
       if (cycles >= Cycles && StopInSleepAfter == 0) host.Stop();
     };
     static int reserved;
     host.Info().Reserved = &reserved;
+    guard.Enter("initvobreporttask");
     const int created = host.Init();
     FReservedKept = host.Info().Reserved == &reserved;
     if (created == 1) {
-      const int interval = static_cast<TTaskMain*>(host.Info().TaskObject)->Interval();
       if (StopFirst) host.Stop();
+      guard.Enter("the start-up and cycle 1");
       host.StartRun();
-      while (host.Running()) {
-        host.PumpMessages();
-        if (advance && clock.Sleepers() > 0) {
-          advance = false;
-          if (StopInSleepAfter > 0 && cycles == StopInSleepAfter) host.Stop();
-          clock.Advance(static_cast<int64_t>(interval) * 1000);
+      // After cycle StopInSleepAfter the next sleeper is the loop's sleep.
+      bool stopped = false;
+      PumpUntilRunEnds(host, guard, [&] {
+        if (StopInSleepAfter > 0 && cycles == StopInSleepAfter && !stopped) {
+          host.Stop();
+          stopped = true;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      host.WaitForRunEnd();
+      });
       FApplicationRestored = Application == libraryApplication;
       const TMonitorCaptions m = host.MonitorCaptions();
       FMonitorCaptions = {m.Sample, m.Stop, m.Unuse, m.Effective};
     }
     FNotices = host.Notices();
+    guard.Enter("the end of the run");
   }
   SetProcessClock(nullptr);
   return cycles;

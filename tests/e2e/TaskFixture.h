@@ -1,8 +1,13 @@
 // A host database crafted for the end-to-end tests, a manual process clock the
 // database clock follows, and a host that runs the task cycle by cycle.
+// During a run every sleep on the process clock, whoever sleeps, is woken
+// by moving the clock to its end, so the task's time depends on its sleeps
+// only, never on the machine's pace. A run that makes no progress for 30 s
+// ends the test process, naming the step and what the engine waits for.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +34,6 @@ class TTaskFixture {
  public:
   // A fresh host database: market "j" trading 09:15-11:30 and 13:00-15:00,
   // spread 0.01, quantity 1000, ratios 2% and 3%, the given interval stored.
-  // The runs below move the clock by the interval the engine has taken.
   explicit TTaskFixture(int IntervalSeconds);
   ~TTaskFixture();
 
@@ -44,6 +48,13 @@ class TTaskFixture {
   // then Cycles cycles; StopInSleepAfter > 0 stops it while it sleeps after
   // that cycle instead. Returns the number of cycles run.
   int Run(int StartTime, int Cycles, int StopInSleepAfter = 0);
+  // Called on the host's thread after each cycle of Run with its number
+  // (from 1), while the engine waits for the host: a test may change the
+  // database between cycles.
+  std::function<void(int Cycle)> AfterCycle;
+  // The quote service refuses the first Count logins of each run, as when
+  // a tpinit fails and the engine tries again.
+  void RefuseQuoteLogins(int Count) { FRefusedLogins = Count; }
   // As Run, but the host stops the task before runvobreporttask.
   int RunStoppedBeforeStart(int StartTime);
   // Runs Cycles cycles that each last CostSeconds on the process clock (it
@@ -74,7 +85,15 @@ class TTaskFixture {
   bool ReservedKept() const { return FReservedKept; }
 
  private:
+  class TStallGuard;
   int Drive(int StartTime, int Cycles, int StopInSleepAfter, bool StopFirst);
+  // Handles the host's messages and wakes every sleeper of the process
+  // clock until the run has ended; BeforeWake runs before each wake.
+  void PumpUntilRunEnds(TTaskHost& Host, TStallGuard& Guard, const std::function<void()>& BeforeWake);
+  // RefuseQuoteLogins: set up as a run starts, lifted once the logins asked
+  // for have been refused.
+  void RefuseLoginsAtFirst(TTaskHost& Host);
+  void AdmitLoginsOnceRefused(TTaskHost& Host);
   void InstallClocks(int StartTime);
   // The message server of the host, as the book finds it.
   void PublishMessageServer(TTaskHost& Host);
@@ -89,6 +108,8 @@ class TTaskFixture {
   std::vector<std::string> FMonitorCaptions;
   bool FApplicationRestored = false;
   bool FReservedKept = false;
+  int FRefusedLogins = 0;
+  std::string FQuotePassword;  // of the current run's host
 };
 
 }  // namespace e2e

@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 #include <ftw.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -71,6 +76,67 @@ bool WaitUntil(const std::function<bool()>& Condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return Condition();
+}
+
+::testing::AssertionResult RunUnderFileSizeLimit(
+    int64_t Limit, const std::function<int(const std::function<bool()>& LiftLimit)>& Body) {
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(102);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(Limit);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(103);
+    _exit(Body([&] { return setrlimit(RLIMIT_FSIZE, &saved) == 0; }));
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 3000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return ::testing::AssertionFailure() << "the child did not end within 30 s";
+  }
+  if (ended != child || !WIFEXITED(status))
+    return ::testing::AssertionFailure() << "the child did not exit";
+  if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child exited with " << WEXITSTATUS(status);
+  return ::testing::AssertionSuccess();
+}
+
+namespace {
+const std::string kPadding(10 * 1024, 'p');
+}  // namespace
+
+std::string PaddedLine(int Number) {
+  char head[16];
+  std::snprintf(head, sizeof head, "line %03d ", Number);
+  return head + kPadding;
+}
+
+std::vector<std::string> PaddedLineHeads(const std::string& File) {
+  std::vector<std::string> heads;
+  for (const std::string& line : ReadLines(File)) {
+    const std::string text = line.substr(line.find("]: ") + 3);
+    const std::string head = text.substr(0, 8);
+    if (text.compare(0, 5, "line ") != 0) heads.push_back(text);
+    else if (text == head + " " + kPadding) heads.push_back(head);
+    else heads.push_back(head + " (not whole: " + std::to_string(text.size()) + " bytes)");
+  }
+  return heads;
+}
+
+std::vector<std::string> LinesCutAtTheLimitThen(const std::string& File, int64_t Limit, const std::string& After) {
+  const std::string text = ReadFile(File);
+  const size_t probeEnd = text.find("\r\n") + 2;
+  const size_t lineLength = text.find("\r\n", probeEnd) + 2 - probeEnd;  // of every padded line
+  std::vector<std::string> heads{"probe"};
+  for (int i = 0; static_cast<int64_t>(probeEnd + i * lineLength) < Limit; ++i)
+    heads.push_back(PaddedLine(i).substr(0, 8));
+  heads.push_back(After);
+  return heads;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

@@ -187,3 +187,28 @@ TEST(StrOrderListTest, ClearLeavesObjectsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its own destruction, so the test sees which objects were freed.
+struct TCounted {
+  explicit TCounted(int& freed) : Freed(freed) {}
+  ~TCounted() { ++Freed; }
+  int& Freed;
+};
+
+TEST(OwnedByKeyTest, AddOfAHeldKeyRaisesAndKeepsNothing) {
+  int freed = 0;
+  TOwnedByKey<TCounted> owned;
+  TCounted* first = owned.Add("k", std::make_unique<TCounted>(freed));
+  owned.Add("m", std::make_unique<TCounted>(freed));
+  EXPECT_THROW(owned.Add("k", std::make_unique<TCounted>(freed)), Exception);
+  EXPECT_EQ(freed, 1);  // the refused object, not the one held
+  EXPECT_EQ(owned.Find("k"), first);
+  EXPECT_EQ(owned.All().size(), 2u);
+  owned.Clear();
+  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(owned.Find("k"), nullptr);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_services/U_WriteLog.h"
 #include "host_services/U_WriteLogEx.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/host_services/logs/LogTestSupport.h"
@@ -227,6 +228,30 @@ TEST_F(WriteLogExTest, LinesOfAFailedFlushKeepTheirOrder) {
   for (const std::string& line : ReadLines(folder + "Order_2027-01-04.log"))
     texts.push_back(line.substr(line.find("]: ") + 3));
   EXPECT_EQ(texts, (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+}
+
+// A child process logs 30 lines of 10 KB under a file-size limit of 100 KB
+// and lifts the limit 50 ms after the file has reached it: the flush stops
+// inside the tenth line and is retried until it passes. Every line is
+// written once and whole.
+TEST_F(WriteLogExTest, FlushCutShortWritesEachLineOnceAndWhole) {
+  const std::string file = LogFile("Limited");
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TkxWriteLogEx>(
+      [] { return std::make_unique<TkxWriteLogEx>("Limited", "", 200, ""); }, 100 * 1024, file, 30, 50));
+  std::vector<std::string> expected{"probe"};
+  for (int i = 0; i < 30; ++i) expected.push_back(Format("line %03d", i));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), expected);
+}
+
+// As above, but the limit stays until the writer has given the lines up
+// (20 failed flushes, a pass every 10 ms): it keeps the rest of the line it
+// cut short, and the line logged once the limit is lifted starts a line of
+// its own.
+TEST_F(WriteLogExTest, FlushGivenUpFinishesTheLineItCutShort) {
+  const std::string file = LogFile("GivenUp");
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TkxWriteLogEx>(
+      [] { return std::make_unique<TkxWriteLogEx>("GivenUp", "", 200, ""); }, 100 * 1024, file, 30, 1500, "after"));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), logtest::LinesCutAtTheLimitThen(file, 100 * 1024, "after"));
 }
 
 TEST_F(WriteLogExTest, ObjectsOfOneNameShareOneDispatcher) {

@@ -192,40 +192,9 @@ TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
   constexpr int kLines = 120;
   constexpr int64_t kLimit = 200 * 1024;
   const std::string file = LogFile("Limited");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-    rlimit saved{};
-    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(2);
-    rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(3);
-    {
-      TKxWriteLog log("Limited", "", 100);
-      // Once the probe is out the writer pauses, and the lines below reach it
-      // in one batch.
-      log.AddLog("probe");
-      if (!WaitUntil([&] { return LogFiles::FileSize(file) > 0; })) _exit(4);
-      const std::string padding(10 * 1024, 'p');
-      for (int i = 0; i < kLines; ++i) log.AddLog(Format("line %03d ", i) + padding);
-      if (!WaitUntil([&] { return LogFiles::FileSize(file) >= kLimit; })) _exit(5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (setrlimit(RLIMIT_FSIZE, &saved) != 0) _exit(6);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 3000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (ended == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  ASSERT_EQ(ended, child) << "the child did not end";
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // Once the probe is out the writer pauses, and the lines reach it in one batch.
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TKxWriteLog>(
+      [] { return std::make_unique<TKxWriteLog>("Limited", "", 100); }, kLimit, file, kLines, 50));
   std::vector<std::string> heads, expected{"probe"};
   for (const std::string& line : ReadLines(file)) heads.push_back(line.substr(line.find("]: ") + 3, 8));
   for (int i = 0; i < kLines; ++i) expected.push_back(Format("line %03d", i));
@@ -235,6 +204,16 @@ TEST_F(WriteLogTest, LinesOfAFlushThatFailsAndThenPassesAreWrittenOnce) {
   EXPECT_EQ(repeated, std::vector<std::string>{});
   EXPECT_EQ(heads, expected);
   EXPECT_FALSE(FileExists(LogFile("Limited_WriteLogError")));
+}
+
+// As above, but the limit stays until the writer has given the lines up
+// (20 attempts 10 ms apart): it keeps the rest of the line it cut short, and
+// the line logged once the limit is lifted starts a line of its own.
+TEST_F(WriteLogTest, FlushGivenUpFinishesTheLineItCutShort) {
+  const std::string file = LogFile("GivenUp");
+  ASSERT_TRUE(logtest::LogPastFileSizeLimit<TKxWriteLog>(
+      [] { return std::make_unique<TKxWriteLog>("GivenUp", "", 100); }, 200 * 1024, file, 120, 1500, "after"));
+  EXPECT_EQ(logtest::PaddedLineHeads(file), logtest::LinesCutAtTheLimitThen(file, 200 * 1024, "after"));
 }
 
 TEST_F(WriteLogTest, RollOverThatCannotMoveTheFileKeepsTheLines) {
@@ -321,6 +300,33 @@ TEST_F(WriteLogTest, ABurstWritesEveryLineInOrderWithItsOwnTime) {
     burst.AddLog("row ", "1");
   }
   EXPECT_EQ(ReadLines(LogFile("Quiet")).size(), 0u);
+}
+
+// A thread that logs to the file of its open burst, plainly, through
+// another object of the name or into a second burst, hands the burst's
+// lines over first: its lines keep the order it logged them in.
+TEST_F(WriteLogTest, LinesOfTheThreadOfAnOpenBurstKeepTheirOrder) {
+  {
+    TKxWriteLog log("Mixed", "", 100);
+    TKxWriteLog same("Mixed", "", 100);
+    TKxWriteLog other("Other", "", 100);
+    TKxWriteLog::TBurst outer(&log);
+    outer.AddLog("", "1");
+    log.AddLog("2");
+    outer.AddLog("", "3");
+    same.AddLog("4");
+    {
+      TKxWriteLog::TBurst inner(&same);
+      inner.AddLog("", "5");
+      other.AddLog("elsewhere");
+      outer.AddLog("", "6");
+      inner.AddLog("", "7");
+    }
+    outer.AddLog("", "8");
+  }
+  std::vector<std::string> texts;
+  for (const std::string& line : ReadLines(LogFile("Mixed"))) texts.push_back(line.substr(line.find("]: ") + 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
 }
 
 // The writer hands written lines back for reuse: a later line carries

@@ -223,6 +223,32 @@ TEST_F(ManualClockTest, SleepReturnsOnlyOnceTimeIsAdvancedPastIt) {
   EXPECT_EQ(FClock.Sleeps(), (std::vector<DWORD>{100, 0}));
 }
 
+TEST_F(ManualClockTest, AdvanceToNextWakeWakesTheSoonestSleeperOnly) {
+  EXPECT_FALSE(FClock.AdvanceToNextWake());
+  std::atomic<int> woke{0};
+  std::thread later([&] {
+    Sleep(100);
+    woke += 100;
+  });
+  std::thread sooner([&] {
+    Sleep(30);
+    woke += 30;
+  });
+  while (FClock.Sleepers() < 2) std::this_thread::yield();
+  EXPECT_EQ(FClock.SleepsLeft(), (std::vector<uint64_t>{30, 100}));
+  const uint64_t start = GetTickCount64();
+  ASSERT_TRUE(FClock.AdvanceToNextWake());
+  sooner.join();
+  EXPECT_EQ(woke.load(), 30);
+  EXPECT_EQ(GetTickCount64() - start, 30u);
+  EXPECT_EQ(FClock.SleepsLeft(), (std::vector<uint64_t>{70}));
+  ASSERT_TRUE(FClock.AdvanceToNextWake());
+  later.join();
+  EXPECT_EQ(woke.load(), 130);
+  EXPECT_EQ(GetTickCount64() - start, 100u);
+  EXPECT_FALSE(FClock.AdvanceToNextWake());
+}
+
 TEST_F(ManualClockTest, TimerPostsAtMostOnePendingWmTimerPerPeriod) {
   const uintptr_t id = SetTimer(nullptr, 0, 100, nullptr);
   ASSERT_NE(id, 0u);
