@@ -184,7 +184,7 @@ class THostFolder {
       FPath = pattern;
       FMade = true;
     } else {
-      FPath = Named;
+      FPath = std::filesystem::absolute(Named).string();
       if (::mkdir(Named.c_str(), 0700) == 0)
         FMade = true;
       else if (errno != EEXIST)
