@@ -1,9 +1,10 @@
-// msgserverd [--port N] [--tls-cert FILE --tls-key FILE --tls-ca FILE]
+// msgserverd [--port N] [--tls-cert FILE --tls-key FILE --tls-ca FILE] | --help
 // Serves subscriptions on 127.0.0.1 until SIGINT or SIGTERM and prints the
 // address clients put in their server list. The access password comes from
 // the environment variable KX_MC_PASS. With the three TLS files (PEM) it
 // speaks only TLS and admits only clients with a certificate of that CA.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "peers/middleware/MsgServer.h"
@@ -11,9 +12,18 @@
 #include "peers/server/Termination.h"
 #include "platform/rtl/SysUtils.h"
 
-constexpr const char* kUsage = "usage: msgserverd [--port N] [--tls-cert FILE --tls-key FILE --tls-ca FILE]";
+constexpr const char* kUsage =
+    "usage: msgserverd [--port N] [--tls-cert FILE --tls-key FILE --tls-ca FILE] | --help\n"
+    "Serves subscriptions on 127.0.0.1 until SIGINT or SIGTERM and prints MCADDR=address.\n"
+    "Clients log in with the password in the environment variable KX_MC_PASS, which\n"
+    "must be set. With the three TLS files (PEM) only TLS clients with a certificate\n"
+    "of that CA are admitted.";
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
   return kxserver::RunServerProgram("msgserverd", [&](const kxserver::TTerminationSignals& signals) {
     uint16_t port = 0;
     msgserver::TMsgServerSettings settings;

@@ -1,8 +1,9 @@
-// tuxdomaind [--port N] [--isallow V] [--quotes FILE]
+// tuxdomaind [--port N] [--isallow V] [--quotes FILE] | --help
 // Serves the domain on 127.0.0.1 until SIGINT or SIGTERM. The application
 // password comes from the environment variable TUXEDO_PASS. FILE: see
 // ReadQuoteFile.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "peers/server/Server.h"
@@ -10,7 +11,17 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "platform/rtl/SysUtils.h"
 
+constexpr const char* kUsage =
+    "usage: tuxdomaind [--port N] [--isallow V] [--quotes FILE] | --help\n"
+    "Serves the domain (HQTRAN_BATCH, svc_Checkgm) on 127.0.0.1 until SIGINT or SIGTERM\n"
+    "and prints WSNADDR=address. Clients log in with the application password in the\n"
+    "environment variable TUXEDO_PASS, which must be set.";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
   return kxserver::RunServerProgram("tuxdomaind", [&](const kxserver::TTerminationSignals& signals) {
     uint16_t port = 0;
     std::string isAllow = "0", quotes;
@@ -26,7 +37,7 @@ int main(int argc, char** argv) {
         throw Exception("unknown option " + option);
       }
     }
-    if (argc % 2 == 0) throw Exception("usage: tuxdomaind [--port N] [--isallow V] [--quotes FILE]");
+    if (argc % 2 == 0) throw Exception(kUsage);
     tuxdomain::TDomainServer server(kxserver::SecretFromEnvironment("TUXEDO_PASS"));
     server.SetIsAllow(isAllow);
     if (!quotes.empty()) server.SetQuotes(tuxdomain::ReadQuoteFile(quotes));

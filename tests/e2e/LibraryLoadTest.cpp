@@ -10,13 +10,14 @@
 #include <string>
 
 #include "peers/host/vobhost/TaskHost.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
 
 TEST(LibraryLoad, AMissingHostFunctionLibraryIsReportedByInit) {
-  char pattern[] = "/tmp/kx-load-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = TestTempFolder() + "kx-load-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::string folder = std::string(pattern) + "/";
   const std::string built = GetModuleFolder();
   ASSERT_EQ(symlink((built + "libvobreporttask.so").c_str(), (folder + "libvobreporttask.so").c_str()), 0);

@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TestFolder.h"
 #include "controls/KxButtons.h"
 #include "report_task/uFrmConfig.h"
 #include "report_task/uTaskMain.h"
@@ -107,8 +108,8 @@ class TTaskFixture::TStallGuard {
 };
 
 TTaskFixture::TTaskFixture(int IntervalSeconds) {
-  char folder[] = "/tmp/kx-e2e-XXXXXX";
-  if (!mkdtemp(folder)) throw Exception("cannot create a test folder");
+  std::string folder = TestTempFolder() + "kx-e2e-XXXXXX";
+  if (!mkdtemp(folder.data())) throw Exception("cannot create a test folder");
   FFolder = folder;
   FConnection = CreateHostDatabase(FFolder + "/host.db");
   FSession = OpenDbSession(FConnection);

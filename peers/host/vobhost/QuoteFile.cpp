@@ -29,6 +29,12 @@ std::string* TextField(tuxdomain::TQuoteRow& row, int index) {
   return fields[index];
 }
 
+std::string SecurityKey(const tuxdomain::TQuoteRow& row) { return row.vc_report_code + "|" + row.c_market_no; }
+
+std::string SecurityName(const tuxdomain::TQuoteRow& row) {
+  return tuxdomain::ValueExcerpt(row.vc_report_code) + " in market " + tuxdomain::ValueExcerpt(row.c_market_no);
+}
+
 }  // namespace
 
 std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::string& Source) {
@@ -36,6 +42,7 @@ std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::stri
   std::string line;
   int lineNo = 0;
   std::map<std::string, size_t> columns;
+  std::map<std::pair<std::string, int>, int> firstLines;  // security and time: the line
   std::vector<TTimedQuote> quotes;
   auto fail = [&](const std::string& why) {
     throw Exception(Source + ":" + IntToStr(lineNo) + ": " + why);
@@ -55,28 +62,48 @@ std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::stri
     }
     if (cells.size() != columns.size()) fail("expected " + IntToStr(columns.size()) + " values");
     TTimedQuote quote;
+    quote.Line = lineNo;
     for (int i = 0; i < 3; ++i) *TextField(quote.Quote, i) = cells[columns[kTextColumns[i]]];
+    if (quote.Quote.c_stop_flag != "0" && quote.Quote.c_stop_flag != "1")
+      fail("c_stop_flag is 0 (trading) or 1 (suspended), not " + tuxdomain::ValueExcerpt(quote.Quote.c_stop_flag));
     for (int i = 0; i < 5; ++i) {
       const std::string& cell = cells[columns[kPriceColumns[i]]];
-      if (!TryStrToFloat(cell, *PriceField(quote.Quote, i))) fail("not a price: " + tuxdomain::ValueExcerpt(cell));
+      double& price = *PriceField(quote.Quote, i);
+      if (!TryStrToFloat(cell, price)) fail("not a price: " + tuxdomain::ValueExcerpt(cell));
+      if (price < 0) fail(std::string("a price below 0 in ") + kPriceColumns[i] + ": " + tuxdomain::ValueExcerpt(cell));
     }
     if (columns.count("time")) {
       const std::string& cell = cells[columns["time"]];
       if (!TryStrToInt(cell, quote.Time) || quote.Time < 0 || quote.Time > 235959) fail("not a time hhmmss: " + tuxdomain::ValueExcerpt(cell));
     }
     if (quote.Quote.vc_report_code.empty()) fail("empty vc_report_code");
+    const auto [first, isNew] = firstLines.emplace(std::make_pair(SecurityKey(quote.Quote), quote.Time), lineNo);
+    if (!isNew)
+      fail(SecurityName(quote.Quote) + " is quoted twice" +
+           (columns.count("time") ? " at time " + IntToStr(quote.Time) : std::string()) + ", first on line " +
+           IntToStr(first->second));
     quotes.push_back(std::move(quote));
   }
   if (columns.empty()) throw Exception(Source + ": no header line");
   return quotes;
 }
 
-std::vector<TTimedQuote> LoadQuoteFile(const std::string& FileName) {
+void CheckQuotedSecurities(const std::vector<TTimedQuote>& Quotes, const std::set<std::string>& Known,
+                           const std::string& Source) {
+  for (const TTimedQuote& quote : Quotes)
+    if (!Known.count(SecurityKey(quote.Quote)))
+      throw Exception(Source + ":" + IntToStr(quote.Line) + ": no security " + SecurityName(quote.Quote) +
+                      " in the database");
+}
+
+std::vector<TTimedQuote> LoadQuoteFile(const std::string& FileName, const std::set<std::string>& Known) {
   std::ifstream file(FileName, std::ios::binary);
   if (!file) throw Exception("cannot read quote file " + FileName);
   std::ostringstream text;
   text << file.rdbuf();
-  return ParseQuoteText(text.str(), FileName);
+  std::vector<TTimedQuote> quotes = ParseQuoteText(text.str(), FileName);
+  CheckQuotedSecurities(quotes, Known, FileName);
+  return quotes;
 }
 
 std::vector<tuxdomain::TQuoteRow> QuotesAt(const std::vector<TTimedQuote>& Quotes, int Now) {

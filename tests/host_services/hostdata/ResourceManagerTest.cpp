@@ -13,6 +13,7 @@
 #include "peers/host/hostdb/HostDatabase.h"
 #include "platform/data/DatabaseServices.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/host_services/hostdata/HostWindowFixture.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // The manager keeps the first connection string it is given, so every test
 // of this process uses the same database path and renews the file.
 const std::string& PoolDatabasePath() {
-  static const std::string path = "/tmp/kx_pool_test_" + IntToStr(getpid()) + ".db";
+  static const std::string path = TestTempFolder() + "kx_pool_test_" + IntToStr(getpid()) + ".db";
   return path;
 }
 
@@ -195,7 +196,7 @@ TEST_F(PooledQueryTest, SysParameterTakesItsTypeFromTheDefault) {
 }
 
 TEST(StoredProcCallTest, ParametersGoInOrderAndTheOutputComesBack) {
-  const std::string path = "/tmp/kx_proc_test_" + IntToStr(getpid()) + ".db";
+  const std::string path = TestTempFolder() + "kx_proc_test_" + IntToStr(getpid()) + ".db";
   TADOConnection connection(nullptr);
   connection.SetConnectionString(CreateHostDatabase(path));
   TADOStoredProc proc(nullptr);

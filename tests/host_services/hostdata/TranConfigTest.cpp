@@ -12,13 +12,14 @@
 #include "peers/host/hostdb/HostDatabase.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 
 namespace {
 
 class TranConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string base = "/tmp/kx_cfg_test_" + IntToStr(getpid());
+    const std::string base = TestTempFolder() + "kx_cfg_test_" + IntToStr(getpid());
     FPath = base + ".db";
     FLogDir = base + "_logs/";
     Query.SetConnectionString(CreateHostDatabase(FPath));

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/vcl/TestFolder.h"
+
 namespace logtest {
 
 int64_t LocalMillis(int year, int month, int day, int hour, int minute, int second, int millis) {
@@ -28,7 +30,7 @@ int64_t LocalMillis(int year, int month, int day, int hour, int minute, int seco
 }
 
 void THostFolder::SetUp() {
-  std::string pattern = ::testing::TempDir() + "kxlogs_XXXXXX";
+  std::string pattern = TestTempFolder() + "kxlogs_XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   FFolder = pattern + "/";
   FSavedExePath = GetHostExePath();

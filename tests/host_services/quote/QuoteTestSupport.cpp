@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host_services/Tuxedo.h"
+#include "platform/vcl/TestFolder.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ int CountLines(const std::string& logs, const std::string& needle) {
 
 TScratchHost::TScratchHost(const std::string& exeName, bool keepModuleFolder)
     : FOldExe(GetHostExePath()), FOldModules(GetModuleFolder()) {
-  char pattern[] = "/tmp/kxquoteXXXXXX";
-  FFolder = std::string(mkdtemp(pattern)) + "/";
+  std::string pattern = TestTempFolder() + "kxquoteXXXXXX";
+  FFolder = std::string(mkdtemp(pattern.data())) + "/";
   SetHostExePath(FFolder + exeName);
   SetModuleFolder(keepModuleFolder ? FOldModules : FFolder);
 }

@@ -11,12 +11,13 @@
 #include "messaging/EncryptPublic.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/wtuxws32.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
 
 TEST(HostPermission, ProcessCipherUsesTheDomainsAnswerForTheLifeOfTheProcess) {
-  const std::string registry = "/tmp/kxcipher-host-" + std::to_string(getpid()) + ".ini";
+  const std::string registry = TestTempFolder() + "kxcipher-host-" + std::to_string(getpid()) + ".ini";
   setenv("KX_REGISTRY_FILE", registry.c_str(), 1);
   tuxdomain::TDomainServer server("pw-of-the-domain");
   server.Start();

@@ -15,6 +15,7 @@
 #include "messaging/EncryptPublic.h"
 #include "messaging/d3des.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -57,8 +58,8 @@ bool IsDesCipherText(const std::string& s) { return s.size() == 32 && IsHex(s, "
 class PasswordCipherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kxcipher-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = TestTempFolder() + "kxcipher-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     FFolder = pattern;
     setenv("KX_REGISTRY_FILE", (FFolder + "/registry.ini").c_str(), 1);
     FSettingsFile = FFolder + "/kxcipher.ini";
@@ -293,7 +294,7 @@ TEST(CipherKeySettings, MissingOrMalformedSettingsAreNamed) {
       {"[PasswordCipher]\nBaseKey1=ABCDEFGHIJKLMNO\nBaseKey2=ABCDEFGHIJKLMNO\nBaseKey3=ABCDEFGHIJKLMNO\n"
        "BaseKey4=ABCDEFGHIJKLMNO\nMaskA=000102030405060708090A0B0C0D0E0F\nMaskB=00\n", "MaskB"},
   };
-  const std::string file = "/tmp/kxcipher-settings-" + std::to_string(getpid()) + ".ini";
+  const std::string file = TestTempFolder() + "kxcipher-settings-" + std::to_string(getpid()) + ".ini";
   for (const auto& c : cases) {
     std::ofstream(file) << c.text;
     const std::string message = MessageOf([&] { LoadCipherKeySettings(file); });
@@ -303,7 +304,7 @@ TEST(CipherKeySettings, MissingOrMalformedSettingsAreNamed) {
 }
 
 TEST(CipherKeySettings, BaseKeysAreAnyFifteenPrintableCharacters) {
-  const std::string file = "/tmp/kxcipher-blanks-" + std::to_string(getpid()) + ".ini";
+  const std::string file = TestTempFolder() + "kxcipher-blanks-" + std::to_string(getpid()) + ".ini";
   std::ofstream(file) << "[PasswordCipher]\nBaseKey1=\" ABC DEF GHI J \"\nBaseKey2=~!@#$%^&*()_+{}\n"
                          "BaseKey3=ABCDEFGHIJKLMNO\nBaseKey4=ABCDEFGHIJKLMNO\n"
                          "MaskA=000102030405060708090A0B0C0D0E0F\nMaskB=000102030405060708090A0B0C0D0E0F\n";

@@ -19,6 +19,7 @@
 #include "messaging/Subscribe.h"
 #include "peers/middleware/F2Packet.h"
 #include "peers/middleware/MsgServer.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace subscribe_test {
@@ -28,8 +29,8 @@ constexpr const char* kPassword = "subscribe-test-password";
 class THostFolder {
  public:
   THostFolder() {
-    char pattern[] = "/tmp/kxsubscribe-XXXXXX";
-    FFolder = std::string(mkdtemp(pattern)) + "/";
+    std::string pattern = TestTempFolder() + "kxsubscribe-XXXXXX";
+    FFolder = std::string(mkdtemp(pattern.data())) + "/";
     const std::string bin = std::filesystem::current_path().string() + "/";
     SetModuleFolder(bin);
     SetHostExePath(FFolder + "testhost");

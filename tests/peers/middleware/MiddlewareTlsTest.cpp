@@ -21,6 +21,7 @@
 #include "peers/middleware/MsgServer.h"
 #include "peers/tls/CertMaker.h"
 #include "peers/tuxedo/TuxWire.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/peers/middleware/ConnectionEvents.h"
 #include "tests/peers/tls/TlsTestServer.h"
 
@@ -125,8 +126,8 @@ class MiddlewareTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KX_MC_PASS", kPassword, 1);
-    char pattern[] = "/tmp/kxmctls_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string pattern = TestTempFolder() + "kxmctls_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     FFolder = std::string(pattern) + "/";
     FOwn.WriteCertificate(FFolder + "own.pem");
     const auto client = FOwn.Issue(TCertUse::Client, "client");

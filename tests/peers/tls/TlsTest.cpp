@@ -12,6 +12,7 @@
 #include "peers/tls/CertMaker.h"
 #include "peers/tls/TlsChannel.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/peers/tls/TlsTestServer.h"
 
 namespace {
@@ -36,8 +37,8 @@ int Connect(uint16_t port) {
 class TlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kxtls_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string pattern = TestTempFolder() + "kxtls_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     FFolder = std::string(pattern) + "/";
     FFiles = kxtls::MakeTlsFiles(FFolder);
     FOwnCaFile = FFolder + "own.pem";

@@ -21,6 +21,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "peers/tuxedo/wtuxws32.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/peers/tuxedo/DomainProgram.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
@@ -541,7 +542,7 @@ class QuoteFile : public ::testing::Test {
   ~QuoteFile() override { std::remove(FPath.c_str()); }
 
  private:
-  std::string FPath = "/tmp/kxquotes_" + std::to_string(::getpid()) + ".txt";
+  std::string FPath = TestTempFolder() + "kxquotes_" + std::to_string(::getpid()) + ".txt";
 };
 
 TEST_F(QuoteFile, LinesBecomeQuoteRows) {

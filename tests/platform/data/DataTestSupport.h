@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/data/ADODB.h"
+#include "platform/vcl/TestFolder.h"
 
 class TScratchDatabase {
  public:
   TScratchDatabase() {
-    char name[] = "/tmp/kx_data_test_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = TestTempFolder() + "kx_data_test_XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd >= 0) close(fd);
     FPath = name;
   }

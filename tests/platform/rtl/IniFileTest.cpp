@@ -4,13 +4,14 @@
 #include <fstream>
 
 #include "platform/rtl/IniFiles.h"
+#include "platform/vcl/TestFolder.h"
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "ini_test_" +
+    path_ = TestTempFolder() + "ini_test_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     std::ofstream out(path_, std::ios::binary);
     out << "; comment\r\n"

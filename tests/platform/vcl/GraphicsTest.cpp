@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/vcl/TestFolder.h"
+
 namespace {
 
 struct ExtentCase {
@@ -93,7 +95,7 @@ TEST(Bitmap, LoadsUncompressedBottomUpFilesAndRefusesTruncatedOnes) {
   le(40, 4); le(2, 4); le(2, 4); le(1, 2); le(24, 2); le(0, 4); le(16, 4); le(0, 4); le(0, 4); le(0, 4); le(0, 4);
   const std::string bottom = std::string("\x00\x00\xFF", 3) + std::string("\x00\xFF\x00", 3) + std::string(2, '\0');
   const std::string top = std::string("\xFF\x00\x00", 3) + std::string("\xFF\xFF\xFF", 3) + std::string(2, '\0');
-  const std::string path = ::testing::TempDir() + "/vcl_test.bmp";
+  const std::string path = TestTempFolder() + "vcl_test.bmp";
   std::ofstream(path, std::ios::binary) << file << bottom << top;
   TBitmap bitmap;
   bitmap.LoadFromFile(path);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 extern "C" int kx_ordinal_7() { return 7; }
@@ -56,13 +57,13 @@ TEST(Modules, NamesWithAFolderOrOutsideTheModuleFolderAreNotLoaded) {
     EXPECT_EQ(LoadLibrary(name.c_str()), nullptr) << name;
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;
   }
-  char empty[] = "/tmp/kxwin-modules-XXXXXX";
-  ASSERT_NE(mkdtemp(empty), nullptr);
+  std::string empty = TestTempFolder() + "kxwin-modules-XXXXXX";
+  ASSERT_NE(mkdtemp(empty.data()), nullptr);
   SetModuleFolder(empty);
   EXPECT_EQ(GetModuleFolder(), std::string(empty) + "/");
   EXPECT_EQ(LoadLibrary(kModule), nullptr);
   SetModuleFolder("");
-  rmdir(empty);
+  rmdir(empty.c_str());
   EXPECT_EQ(GetModuleFolder(), folder);
 }
 

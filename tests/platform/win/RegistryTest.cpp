@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kxwin-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = TestTempFolder() + "kxwin-registry-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     FFolder = pattern;
     SetEnvironmentVariable("KX_REGISTRY_FILE", FFolder + "/registry.ini");
   }

@@ -14,6 +14,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TestDriver.h"
+#include "platform/vcl/TestFolder.h"
 #include "report_task/uFrmConfig.h"
 #include "report_task/uTaskMain.h"
 #include "tests/host_services/hostdata/HostWindowFixture.h"
@@ -34,7 +35,7 @@ const struct {
 class FrmConfigTest : public testing::Test {
  protected:
   void SetUp() override {
-    FPath = "/tmp/kx_frmconfig_test_" + IntToStr(getpid()) + ".db";
+    FPath = TestTempFolder() + "kx_frmconfig_test_" + IntToStr(getpid()) + ".db";
     Host.BufferText = CreateHostDatabase(FPath);
     FHostFolder = std::filesystem::temp_directory_path() / ("kx_frmconfig_host_" + IntToStr(getpid()));
     std::filesystem::create_directories(FHostFolder);

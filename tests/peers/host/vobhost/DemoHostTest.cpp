@@ -1,13 +1,16 @@
-// The demo host: its servers' passwords, and the vobhost program's ways out
-// (a wrong use, a stop signal, a run over TLS) with the cleanup each owes.
+// The demo host: its servers' passwords, the vobhost program's ways out (a
+// wrong use, a failed start, a stop signal, a run over TLS) with what each
+// leaves of the host folder, and the servers' own programs.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "peers/host/vobhost/TaskHost.h"
 #include "platform/data/DbSession.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -45,14 +49,22 @@ void BecomeNobody() {
   ::_exit(127);
 }
 
-// The vobhost program in a child process, its output in a file. An
-// unprivileged host run by root runs as nobody, for whom file modes hold.
-class DemoHost {
+// How a program of the build runs: as nobody when root runs an unprivileged
+// one, so that file modes hold; with TmpDir as its TMPDIR when given.
+struct TRunSettings {
+  bool Unprivileged = false;
+  std::string TmpDir;
+};
+
+// A program of the build's folder in a child process (the command line's
+// first word names it), its output in a file.
+class ProgramRun {
  public:
-  explicit DemoHost(const std::vector<std::string>& arguments, bool unprivileged = false) {
-    const std::string program = GetHostExeFolder() + "vobhost";
-    std::vector<std::string> texts{"vobhost"};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
+  explicit ProgramRun(const std::vector<std::string>& commandLine, const TRunSettings& settings = {}) {
+    static int runs = 0;
+    FOutput = TestTempFolder() + "run-" + IntToStr(++runs) + ".out";
+    const std::string program = GetHostExeFolder() + commandLine.at(0);
+    std::vector<std::string> texts = commandLine;
     std::vector<char*> argv;
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
@@ -62,12 +74,13 @@ class DemoHost {
       if (!out) ::_exit(127);
       ::dup2(fileno(out), 1);
       ::dup2(fileno(out), 2);
-      if (unprivileged && ::geteuid() == 0) BecomeNobody();
+      if (!settings.TmpDir.empty()) ::setenv("TMPDIR", settings.TmpDir.c_str(), 1);
+      if (settings.Unprivileged && ::geteuid() == 0) BecomeNobody();
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
   }
-  ~DemoHost() {
+  ~ProgramRun() {
     if (FPid > 0) {
       ::kill(FPid, SIGKILL);
       ::waitpid(FPid, nullptr, 0);
@@ -76,14 +89,20 @@ class DemoHost {
     if (!folder.empty()) std::filesystem::remove_all(folder);
     std::filesystem::remove(FOutput);
   }
-  DemoHost(const DemoHost&) = delete;
-  DemoHost& operator=(const DemoHost&) = delete;
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
 
   std::string Output() const {
     std::ifstream in(FOutput, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+  // The output's last line, without its line end.
+  std::string LastLine() const {
+    std::string output = Output();
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output.substr(output.rfind('\n') + 1);
   }
   // True once the output holds the text, within a few seconds.
   bool Awaits(const std::string& text) const {
@@ -93,12 +112,13 @@ class DemoHost {
     }
     return false;
   }
+  // The demo host's folder, as its first line names it.
   std::string HostFolder() const {
-    const std::string output = Output(), prefix = "host folder (database, logs): ";
+    const std::string output = Output(), prefix = "host folder: ";
     const size_t at = output.find(prefix);
     if (at == std::string::npos) return std::string();
     const size_t start = at + prefix.size();
-    return output.substr(start, output.find('\n', start) - start);
+    return output.substr(start, output.find(' ', start) - start);
   }
   // The exit code; -1 when it did not exit by itself within a few seconds.
   int ExitCode() {
@@ -115,40 +135,129 @@ class DemoHost {
   pid_t Pid() const { return FPid; }
 
  private:
-  const std::string FOutput = std::filesystem::temp_directory_path() / ("demohost-" + IntToStr(::getpid()) + ".out");
+  std::string FOutput;
   pid_t FPid = -1;
 };
 
-TEST(DemoHostProgram, AWrongUseExitsTwoWithTheSettingsFilesItCopiedPrivate) {
-  DemoHost host({"--database", "/nonexistent/host.db"});
-  EXPECT_EQ(host.ExitCode(), 2);
-  EXPECT_NE(host.Output().find("no database file"), std::string::npos) << host.Output();
+// A new empty folder of this test, ending with "/".
+std::string NewFolder(const std::string& name) {
+  std::string pattern = TestTempFolder() + name + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw Exception("cannot make " + pattern);
+  return pattern + "/";
+}
+
+// The names in a folder, sorted.
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::string WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+const char* const kQuoteHeader =
+    "vc_report_code,c_market_no,c_stop_flag,en_uplimited_price,en_downlimited_price,en_last_price,"
+    "en_buyprice1,en_saleprice1\n";
+
+// A run that ends before the task starts, a wrong use or a failed start-up,
+// leaves nothing in the temporary folder nor a folder it was told to make.
+TEST(DemoHostFolder, ARunThatFailsBeforeTheTaskStartsLeavesNothing) {
+  const std::string files = NewFolder("files");
+  const std::string unknownQuote =
+      WriteFile(files + "q.csv", std::string(kQuoteHeader) + "830001,j,0,13,7,10,10,10.1\n839999,j,0,13,7,10,10,10.1\n");
+  const std::string named = files + "named";
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    std::string says;
+  } cases[] = {
+      {{"--cycles", "0"}, 2, "--cycles wants a whole number above 0"},
+      {{"--database", "/nonexistent/host.db"}, 2, "no database file /nonexistent/host.db"},
+      {{"--quotes", unknownQuote}, 1, unknownQuote + ":3: no security 839999 in market j in the database"},
+      {{"--folder", named, "--quotes", unknownQuote}, 1, ":3: no security 839999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.at(1));
+    const std::string tmpDir = NewFolder("tmpdir");
+    std::vector<std::string> commandLine{"vobhost"};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    ProgramRun host(commandLine, {false, tmpDir});
+    EXPECT_EQ(host.ExitCode(), c.code) << host.Output();
+    EXPECT_NE(host.Output().find(c.says), std::string::npos) << host.Output();
+    EXPECT_EQ(Entries(tmpDir), std::set<std::string>{}) << host.Output();
+    EXPECT_FALSE(std::filesystem::exists(named));
+  }
+}
+
+// After a run the task ran, its logs stay in the host folder under TMPDIR
+// that the first line named, nothing else does, and the last line says
+// where they are.
+TEST(DemoHostFolder, ARunKeepsOnlyItsLogsWhereItSaidAndSaysSoLast) {
+  const std::string tmpDir = NewFolder("tmpdir");
+  ProgramRun host({"vobhost", "--cycles", "1"}, {false, tmpDir});
+  ASSERT_EQ(host.ExitCode(), 0) << host.Output();
   const std::string folder = host.HostFolder();
-  ASSERT_FALSE(folder.empty()) << host.Output();
+  ASSERT_EQ(folder.rfind(tmpDir, 0), 0u) << "under TMPDIR: " << host.Output();
+  EXPECT_NE(host.Output().find("task stopped after 1 cycle\n"), std::string::npos) << host.Output();
+  EXPECT_EQ(host.LastLine(), "logs: " + folder + "Logs/");
+  EXPECT_EQ(Entries(tmpDir).size(), 1u);
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"Logs"});
+  const std::set<std::string> logs = Entries(folder + "Logs");
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& name) {
+    return name.rfind("PelqvobReportLog_", 0) == 0;
+  })) << "the task's log";
+}
+
+// --keep and --folder keep the database, the host's ini file and the logs,
+// and remove the files holding keys or passwords all the same.
+TEST(DemoHostFolder, KeptFolderHoldsAllButTheKeysAndPasswords) {
+  const std::string named = NewFolder("files") + "named/";
+  for (const std::vector<std::string>& how : {std::vector<std::string>{"--keep"}, {"--folder", named}}) {
+    SCOPED_TRACE(how.at(0));
+    const std::string tmpDir = NewFolder("tmpdir");
+    std::vector<std::string> commandLine{"vobhost", "--cycles", "1", "--ssl"};
+    commandLine.insert(commandLine.end(), how.begin(), how.end());
+    ProgramRun host(commandLine, {false, tmpDir});
+    ASSERT_EQ(host.ExitCode(), 0) << host.Output();
+    const std::string folder = host.HostFolder();
+    if (how.size() == 2) {
+      EXPECT_EQ(folder, named);
+    }
+    EXPECT_EQ(host.LastLine(), "host folder kept (database, logs in Logs/): " + folder);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"Logs", "RuVorazeVuri.ini", "host.db"}));
+  }
+}
+
+TEST(DemoHostProgram, SigtermStopsTheTaskAndCleansUp) {
+  const std::string tmpDir = NewFolder("tmpdir");
+  ProgramRun host({"vobhost", "--cycles", "100000"}, {false, tmpDir});
+  ASSERT_TRUE(host.Awaits("830012")) << "a cycle's report: " << host.Output();
+  const std::string block =
+      "/dev/shm/kx_OraConnectionStringShareMem" + IntToStr(static_cast<int64_t>(host.Pid() % 100000) * 100 + 1);
+  EXPECT_TRUE(std::filesystem::exists(block)) << block;
+  // The cipher base keys and the default passwords, the owner's only.
+  const std::string folder = host.HostFolder();
   for (const char* settings : {"kxcipher.ini", "kxsubscribe.ini"}) {
     struct stat status {};
     ASSERT_EQ(::stat((folder + settings).c_str(), &status), 0) << settings;
     EXPECT_EQ(status.st_mode & 0777, 0600u) << settings;
   }
-}
-
-TEST(DemoHostProgram, SigtermStopsTheTaskAndCleansUp) {
-  DemoHost host({"--cycles", "100000"});
-  ASSERT_TRUE(host.Awaits("830012")) << "a cycle's report: " << host.Output();
-  const std::string block =
-      "/dev/shm/kx_OraConnectionStringShareMem" + IntToStr(static_cast<int64_t>(host.Pid() % 100000) * 100 + 1);
-  EXPECT_TRUE(std::filesystem::exists(block)) << block;
   ::kill(host.Pid(), SIGTERM);
   EXPECT_EQ(host.ExitCode(), 128 + SIGTERM);
   EXPECT_NE(host.Output().find("task stopped after"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(block)) << "the connection string's block is left behind";
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"Logs"});
+  EXPECT_EQ(host.LastLine(), "logs: " + folder + "Logs/");
 }
 
 // A run over TLS: the task's subscription client connects to the TLS
 // message server with the run's client certificate, and the run's
-// certificates and key are gone once it ends.
+// certificates and key are gone once it ends, the kept folder's too.
 TEST(DemoHostProgram, AnSslRunSubscribesOverTlsAndRemovesItsCertificates) {
-  DemoHost host({"--ssl", "--cycles", "2"});
+  ProgramRun host({"vobhost", "--ssl", "--cycles", "2", "--keep"});
   EXPECT_EQ(host.ExitCode(), 0) << host.Output();
   const std::string folder = host.HostFolder();
   ASSERT_FALSE(folder.empty()) << host.Output();
@@ -161,22 +270,38 @@ TEST(DemoHostProgram, AnSslRunSubscribesOverTlsAndRemovesItsCertificates) {
     EXPECT_FALSE(std::filesystem::exists(folder + file)) << file;
 }
 
+// The servers the demo host runs also run on their own; each one's --help
+// names the password it takes from the environment.
+TEST(PeerServerPrograms, HelpPrintsTheUsageWithThePasswordVariableAndExitsZero) {
+  const struct {
+    const char* program;
+    const char* variable;
+  } cases[] = {{"msgserverd", "KX_MC_PASS"}, {"tuxdomaind", "TUXEDO_PASS"}};
+  for (const auto& c : cases) {
+    ProgramRun server({c.program, "--help"});
+    EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+    EXPECT_EQ(server.Output().rfind(std::string("usage: ") + c.program + " [--port N]", 0), 0u) << server.Output();
+    EXPECT_NE(server.Output().find(std::string("environment variable ") + c.variable), std::string::npos)
+        << server.Output();
+  }
+}
+
 // A --database the task cannot use is refused before the task starts, with
 // the cause and the database's own message: lacking the host's tables,
 // damaged, read-only, or locked by another writer past the wait.
 class DemoHostDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/kx_demohost_db_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    Folder = folder;
-    ::chmod(folder, 0755);  // open to an unprivileged host
-    Path = Folder + "/host.db";
+    Folder = NewFolder("db");
+    // Open to an unprivileged host.
+    ::chmod(TestTempFolder().c_str(), 0711);
+    ::chmod(Folder.c_str(), 0755);
+    Path = Folder + "host.db";
   }
   void TearDown() override { std::filesystem::remove_all(Folder); }
   // vobhost on the database; its exit code and output.
   std::string Refusal(bool unprivileged = false) {
-    DemoHost host({"--database", Path, "--cycles", "1"}, unprivileged);
+    ProgramRun host({"vobhost", "--database", Path, "--cycles", "1"}, {unprivileged, ""});
     const int code = host.ExitCode();
     const std::string output = host.Output();
     EXPECT_EQ(code, 1) << output;

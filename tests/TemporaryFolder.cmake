@@ -1,0 +1,16 @@
+# cmake -DFOLDER=<folder> -DMODE=prepare|check -P TemporaryFolder.cmake
+# prepare: FOLDER exists and is empty. check: fails naming what FOLDER holds.
+if(MODE STREQUAL "prepare")
+  file(REMOVE_RECURSE ${FOLDER})
+  file(MAKE_DIRECTORY ${FOLDER})
+elseif(MODE STREQUAL "check")
+  file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE ${FOLDER} ${FOLDER}/*)
+  if(left)
+    list(LENGTH left count)
+    list(SUBLIST left 0 40 shown)
+    list(JOIN shown "\n  " names)
+    message(FATAL_ERROR "the suites left ${count} files and folders in their temporary folder ${FOLDER}:\n  ${names}")
+  endif()
+else()
+  message(FATAL_ERROR "MODE is prepare or check, not '${MODE}'")
+endif()
