@@ -240,10 +240,11 @@ class TEntrustMainPush : public TComponent {
   bool ListReady() const { return FListReady; }
 
   // --- Push intake ---
-  // Messaging threads. Waits for the first load, then dispatches by topic
-  // to the handlers below, each of which takes FLock for one row at a time;
-  // a row they refuse (filtered out, of an order the book does not hold, a
-  // deal it holds already) is logged or passed over, and its record freed.
+  // Messaging threads. OnSub waits for the first load, then dispatches by
+  // topic to the handlers below, each of which takes FLock for one row at a
+  // time; a row they refuse (filtered out, of an order the book does not
+  // hold, a deal it holds already) changes nothing and is logged or passed
+  // over. OnError only logs.
   void OnSub(const std::string& Data, const std::string& MsgType);
   void OnError(int32_t ErrCode, const std::string& ErrMsg);
   void AllMod(const std::string& Data, const std::string& MsgType);
