@@ -1,6 +1,7 @@
 #include "report_task/uETFTranEntMainPush.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "messaging/Packetx.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Windows.h"
 #include "report_task/uSQL.h"
 
 namespace {
@@ -178,7 +180,7 @@ TEntrustMainPush::~TEntrustMainPush() {
   FLog.reset();
   FQuery.reset();
   FConnection.reset();
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   ClearEntrustList();
   ClearDealList();
 }
@@ -220,17 +222,17 @@ void TEntrustMainPush::SetMaxCount(int32_t EntrustMax, int32_t DealMax) {
 }
 
 void TEntrustMainPush::GetEntrustList(TStringList* Dest) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   FillSnapshot<TEntrustRecord>(SortedOrders(FEntrustList), Dest, &TEntrustRecord::entrust_serial_no);
 }
 
 void TEntrustMainPush::GetDealList(TStringList* Dest) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   FillSnapshot<TDealRecord>(SortedDeals(FDealList), Dest, &TDealRecord::realdeal_serial_no);
 }
 
 void TEntrustMainPush::GetEntrustCopies(std::vector<TEntrustCopy>& Dest) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   Dest.clear();
   for (const TEntrustRecord* r : SortedOrders(FEntrustList))
     Dest.push_back({r->entrust_serial_no, r->entrust_direction, r->entrust_price, r->entrust_amount, r->report_code,
@@ -238,7 +240,7 @@ void TEntrustMainPush::GetEntrustCopies(std::vector<TEntrustCopy>& Dest) {
 }
 
 void TEntrustMainPush::GetDealCopies(std::vector<TDealCopy>& Dest) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   Dest.clear();
   for (const TDealRecord* r : SortedDeals(FDealList))
     Dest.push_back({r->realdeal_serial_no, r->entrust_serial_no, r->entrust_direction, r->deal_time, r->deal_amount});
@@ -253,24 +255,43 @@ int TEntrustMainPush::CompareSerialNo(TStringList* List, int Index1, int Index2)
 // --- List operations -----------------------------------------------------------------
 
 void TEntrustMainPush::AddEntrust(std::unique_ptr<TEntrustRecord> Record) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   if (FEntrustList.Count() >= FMaxEntrustCount) TrimEntrustList();
   const int32_t key = Record->entrust_serial_no;
   FEntrustList.Add(key, std::move(Record));
 }
 
 void TEntrustMainPush::AddDeal(std::unique_ptr<TDealRecord> Record) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   if (FDealList.Count() >= FMaxDealCount) TrimDealList();
   const int32_t key = Record->realdeal_serial_no;
   FDealList.Add(key, std::move(Record));
 }
 
-void TEntrustMainPush::DeleteEntrust(int32_t EntrustSerialNo) { FEntrustList.Delete(EntrustSerialNo); }
-void TEntrustMainPush::ClearEntrustList() { FEntrustList.Clear(); }
-void TEntrustMainPush::ClearDealList() { FDealList.Clear(); }
-void TEntrustMainPush::TrimEntrustList() { FEntrustList.DeleteOldest(FMaxEntrustCount / 10); }
-void TEntrustMainPush::TrimDealList() { FDealList.DeleteOldest(FMaxDealCount / 10); }
+void TEntrustMainPush::DeleteEntrust(int32_t EntrustSerialNo) {
+  assert(FLock.HeldByCurrentThread());
+  FEntrustList.Delete(EntrustSerialNo);
+}
+
+void TEntrustMainPush::ClearEntrustList() {
+  assert(FLock.HeldByCurrentThread());
+  FEntrustList.Clear();
+}
+
+void TEntrustMainPush::ClearDealList() {
+  assert(FLock.HeldByCurrentThread());
+  FDealList.Clear();
+}
+
+void TEntrustMainPush::TrimEntrustList() {
+  assert(FLock.HeldByCurrentThread());
+  FEntrustList.DeleteOldest(FMaxEntrustCount / 10);
+}
+
+void TEntrustMainPush::TrimDealList() {
+  assert(FLock.HeldByCurrentThread());
+  FDealList.DeleteOldest(FMaxDealCount / 10);
+}
 
 void TEntrustMainPush::ClearEntrustFilter() {
   for (auto& list : FEntrustFilter) list->Clear();
@@ -282,23 +303,23 @@ void TEntrustMainPush::ClearDealFilter() {
 }
 
 int32_t TEntrustMainPush::EntrustCount() {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   return FEntrustList.Count();
 }
 
 int32_t TEntrustMainPush::DealCount() {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   return FDealList.Count();
 }
 
 std::unique_ptr<TEntrustRecord> TEntrustMainPush::FindEntrust(int32_t EntrustSerialNo) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   const TEntrustRecord* found = FEntrustList.Find(EntrustSerialNo);
   return found ? std::make_unique<TEntrustRecord>(*found) : nullptr;
 }
 
 std::unique_ptr<TDealRecord> TEntrustMainPush::FindDeal(int32_t RealdealSerialNo) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   const TDealRecord* found = FDealList.Find(RealdealSerialNo);
   return found ? std::make_unique<TDealRecord>(*found) : nullptr;
 }
@@ -618,6 +639,7 @@ bool TEntrustMainPush::OpenSQL(const TBoundSQL& Statement, bool LogOk, const std
 }
 
 void TEntrustMainPush::ReadRows() {
+  assert(FLock.HeldByCurrentThread());
   TADOQuery& q = *FQuery;
   auto integer = [&](int column) { return q.Fields(column).AsInteger(); };
   auto real = [&](int column) { return q.Fields(column).AsFloat(); };
@@ -708,7 +730,7 @@ void TEntrustMainPush::InitEntAndDealBySQL() {
   uint64_t start = GetTickCount64();
   const TBoundSQL statement = SQLEntAndDealRecord();
   {
-    std::lock_guard<TCriticalSection> lock(FLock);
+    std::lock_guard<TOwnedLock> lock(FLock);
     // The records are read into again: a reload at capacity allocates none
     // (nor gives the heap back to the system only to fault it in again).
     FEntrustList.Release();
@@ -856,7 +878,7 @@ void TEntrustMainPush::RunPush(const TPushHandler& Handler, const std::string& D
 
 void TEntrustMainPush::StateRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, const char* KeyColumn,
                                 bool LogStatus, const TStateChange& Change) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   const int32_t serial = Reader.FieldByName(KeyColumn).AsInteger();
   TEntrustRecord* order = FEntrustList.Find(serial);
   if (!order) {
@@ -972,7 +994,7 @@ void TEntrustMainPush::OnEntrustCancelWaste(const std::string& Data, const std::
 }
 
 void TEntrustMainPush::DealRow(const TPushHandler& Handler, const Packetx::TUnPackEx& Reader, bool Simple) {
-  std::lock_guard<TCriticalSection> lock(FLock);
+  std::lock_guard<TOwnedLock> lock(FLock);
   const int32_t entrustSerial = Reader.FieldByName("entrust_serial_no").AsInteger();
   const int32_t dealSerial = Reader.FieldByName("realdeal_serial_no").AsInteger();
   const std::string status = Reader.FieldByName("entrust_status").AsString();

@@ -6,10 +6,12 @@
 // guards both lists and every record in them; a reload holds it from the
 // emptying of the lists to the last row read, each push handler holds it for
 // one packet row, so a snapshot sees every row fully applied or not at all.
+// FLock knows its holder: a debug build asserts every "REQUIRES: FLock" below.
 // What may be shared: the lists and their records only under FLock (from
 // outside through TListLock); snapshots are copies the caller owns. The
 // book's connection, query and filters belong to the engine's thread (push
 // handlers only read the filters, which the engine sets before subscribing).
+// FPushMutex guards the count of pushes inside OnSub and the destruction.
 #pragma once
 
 #include <array>
@@ -24,8 +26,8 @@
 
 #include "messaging/Subscribe.h"
 #include "platform/vcl/Classes.h"
-#include "platform/win/Windows.h"
 #include "report_task/uETFSerialList.h"
+#include "report_task/uOwnedLock.h"
 
 class TKxWriteLog;
 class TADOConnection;
@@ -106,12 +108,12 @@ struct TDealFields {
 // Zero-filled at creation; a copy is a new record with the same fields.
 struct TEntrustRecord : public TObject, public TEntrustFields {
   TEntrustRecord() = default;
-  TEntrustRecord(const TEntrustRecord& other) : TObject(), TEntrustFields(other) {}
+  TEntrustRecord(const TEntrustRecord& Other) : TObject(), TEntrustFields(Other) {}
 };
 
 struct TDealRecord : public TObject, public TDealFields {
   TDealRecord() = default;
-  TDealRecord(const TDealRecord& other) : TObject(), TDealFields(other) {}
+  TDealRecord(const TDealRecord& Other) : TObject(), TDealFields(Other) {}
 };
 
 // What a sampling cycle reads of an order and of a deal: the compact copies
@@ -188,48 +190,61 @@ bool IsFinalStatus(const std::string& Status);
 
 class TEntrustMainPush : public TComponent {
  public:
-  // The book owns its connection to the host's database (connection string
-  // from GetConnectionString), its query and its log "TranPushLog".
+  // Engine thread. The book owns its connection to the host's database
+  // (connection string from GetConnectionString), its query and its log
+  // "TranPushLog".
   TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter);
   // The same on a given database.
   TEntrustMainPush(TComponent* AOwner, const MsgFilterRecord& MsgFilter, const std::string& ConnectionString);
-  // Releases pushes still waiting for the first load and waits for every
-  // push in progress before the lists go.
+  // Engine thread: releases pushes still waiting for the first load and
+  // waits for every push in progress before the lists go.
   ~TEntrustMainPush() override;
 
-  // --- Engine interface (engine thread, before any push arrives) ---
+  // --- Engine interface ---
+  // Engine thread, before subscribing; no lock: the book copies the
+  // caller's lists into its own.
   void SetEntrustFilter(const TEntrustFilterRecord& Filter);
   void SetDealFilter(const TDealFilterRecord& Filter);
+  // Engine thread, before any push arrives; no lock.
   void SetMaxCount(int32_t EntrustMax, int32_t DealMax);
-  // Dest gets copies (owned by the caller) keyed by serial number, ascending
-  // by number; orders of the price types the report ignores are left out.
+  // Any thread; takes FLock. Dest (the caller's) is emptied and gets copies,
+  // owned by the caller, keyed by serial number, ascending by number; orders
+  // of the price types the report ignores are left out.
   void GetEntrustList(TStringList* Dest);
   void GetDealList(TStringList* Dest);
-  // The same snapshots in compact form, taken under FLock; Dest is emptied
-  // first and keeps its capacity, so a cycle's snapshot allocates nothing
-  // for records whose texts are short.
+  // Any thread; takes FLock. The same snapshots in compact form; Dest is
+  // emptied first and keeps its capacity, so a cycle's snapshot allocates
+  // nothing for records whose texts are short.
   void GetEntrustCopies(std::vector<TEntrustCopy>& Dest);
   void GetDealCopies(std::vector<TDealCopy>& Dest);
+  // Engine thread: InitEntAndDealBySQL.
   void RefreshEntAndDeal() { InitEntAndDealBySQL(); }
   // Sort order of the snapshots: the keys as integers.
   static int CompareSerialNo(TStringList* List, int Index1, int Index2);
 
   // --- Database load ---
-  // Empties both lists and fills them from the database under FLock. Raises
-  // Exception when the query or a row fails; the ready flag is set only by a
-  // load that read every row.
+  // Engine thread; takes FLock from the emptying of both lists to the last
+  // row read, so pushes wait for the whole reload. Raises Exception when the
+  // query or a row fails; the ready flag is set only by a load that read
+  // every row.
   void InitEntAndDealBySQL();
-  // The newest orders and deals up to the capacities, every filter value a
-  // bound placeholder. Raises when the market list needs the host function
-  // library and it cannot be loaded.
+  // Engine thread; no lock. The newest orders and deals up to the
+  // capacities, every filter value a bound placeholder. Raises when the
+  // market list needs the host function library and it cannot be loaded.
   TBoundSQL SQLEntAndDealRecord();
-  // One SELECT on the book's query; false (logged, query closed) on failure.
+  // Engine thread; takes no lock, its callers serialise the book's query (the
+  // reload holds FLock). One SELECT; false (logged, query closed) on failure.
   bool OpenSQL(const TBoundSQL& Statement, bool LogOk, const std::string& Caption);
   static int32_t CountCommas(const std::string& Text);
+  // Any thread.
   bool ListReady() const { return FListReady; }
 
-  // --- Push intake (messaging threads) ---
-  // Waits for the first load, then dispatches by topic.
+  // --- Push intake ---
+  // Messaging threads. OnSub waits for the first load, then dispatches by
+  // topic to the handlers below, each of which takes FLock for one row at a
+  // time; a row they refuse (filtered out, of an order the book does not
+  // hold, a deal it holds already) changes nothing and is logged or passed
+  // over. OnError only logs.
   void OnSub(const std::string& Data, const std::string& MsgType);
   void OnError(int32_t ErrCode, const std::string& ErrMsg);
   void AllMod(const std::string& Data, const std::string& MsgType);
@@ -244,7 +259,7 @@ class TEntrustMainPush : public TComponent {
   void OnEntrustDealed(const std::string& Data, const std::string& MsgType);
   void OnEntrustDealedSmpl(const std::string& Data, const std::string& MsgType);
 
-  // --- Message server and push subscriptions (engine thread, start-up) ---
+  // --- Message server and push subscriptions (engine thread, start-up; no lock) ---
   // The server address into FsMsgServer; without one a warning box and false.
   bool InitMsgServer();
   // "MsgServerIpPort" of "RuVorazeVuri.ini" beside the host, else the
@@ -269,7 +284,7 @@ class TEntrustMainPush : public TComponent {
   bool SubscribeOk() const { return FSubscribeOk; }
   TSubscribe* Subscription() const { return FSubscribe.get(); }
 
-  // --- Row filters, unpacking and status rules (no lock, reader not moved) ---
+  // --- Row filters, unpacking and status rules (any thread, no lock, reader not moved) ---
   bool CheckEntrustFilter(const Packetx::TUnPackEx& Reader);
   bool CheckDealFilter(const Packetx::TUnPackEx& Reader);
   static void UnpackEntrustRecord(TEntrustRecord& Record, const Packetx::TUnPackEx& Reader);
@@ -278,9 +293,11 @@ class TEntrustMainPush : public TComponent {
   bool IsStatusCanChange(const std::string& OldStatus, const std::string& NewStatus);
 
   // --- List operations ---
-  void Lock() { FLock.Enter(); }
-  void Unlock() { FLock.Leave(); }
-  // Holds Lock for a scope.
+  // Any thread: enters FLock (re-entrant) / leaves it.
+  // Unlock REQUIRES: FLock is held by the calling thread.
+  void Lock() { FLock.lock(); }
+  void Unlock() { FLock.unlock(); }
+  // Holds Lock for a scope: the way callers outside the book take FLock.
   class TListLock {
    public:
     explicit TListLock(TEntrustMainPush& Book) : FBook(Book) { FBook.Lock(); }
@@ -291,25 +308,34 @@ class TEntrustMainPush : public TComponent {
    private:
     TEntrustMainPush& FBook;
   };
-  // Takes FLock; trims a full list first; keeps the record already held
-  // for the serial number.
+  // Any thread; takes FLock. The list owns Record from here; a full list
+  // loses its oldest first; a record whose serial number the list holds
+  // already is refused and freed, the held one kept.
   void AddEntrust(std::unique_ptr<TEntrustRecord> Record);
   void AddDeal(std::unique_ptr<TDealRecord> Record);
-  // The caller holds FLock.
+  // REQUIRES: FLock is held by the calling thread. Frees the order of that
+  // number; none: nothing happens.
   void DeleteEntrust(int32_t EntrustSerialNo);
+  // REQUIRES: FLock is held by the calling thread. Frees every record.
   void ClearEntrustList();
   void ClearDealList();
+  // REQUIRES: FLock is held by the calling thread. Frees the oldest records,
+  // a tenth of the capacity.
   void TrimEntrustList();
   void TrimDealList();
+  // Engine thread, before subscribing; no lock: empties the filters
+  // (ClearEntrustFilter also restores the all-orders mode).
   void ClearEntrustFilter();
   void ClearDealFilter();
 
-  // Copies under FLock, for inspection.
+  // Any thread; takes FLock: counts, and copies owned by the caller (null
+  // when the list holds no such number), for inspection.
   int32_t EntrustCount();
   int32_t DealCount();
   std::unique_ptr<TEntrustRecord> FindEntrust(int32_t EntrustSerialNo);
   std::unique_ptr<TDealRecord> FindDeal(int32_t RealdealSerialNo);
-  // Pushes inside OnSub, those waiting for the first load included.
+  // Any thread; takes FPushMutex: pushes inside OnSub, those waiting for the
+  // first load included.
   int32_t PushesInProgress();
 
   const std::array<std::string, 7>& MsgTypes() const { return FMsgTypes; }
@@ -328,6 +354,7 @@ class TEntrustMainPush : public TComponent {
 
   void Log(std::string Text);
   std::string BuildKeyWord() const;
+  // REQUIRES: FLock is held by the calling thread.
   void ReadRows();
   // Runs a handler's frame over the packet, the row step on every row.
   void RunPush(const TPushHandler& Handler, const std::string& Data, const std::string& MsgType,
@@ -349,7 +376,7 @@ class TEntrustMainPush : public TComponent {
   std::atomic<bool> FListReady{false};
   TSerialList<TEntrustRecord> FEntrustList;
   TSerialList<TDealRecord> FDealList;
-  TCriticalSection FLock;
+  TOwnedLock FLock;
   int32_t FMaxEntrustCount = 1000;
   int32_t FMaxDealCount = 1000;
   MsgFilterRecord FMsgFilter;

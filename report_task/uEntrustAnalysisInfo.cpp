@@ -1,6 +1,7 @@
 #include "report_task/uEntrustAnalysisInfo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -114,6 +115,7 @@ void TEntrustAnalysisInfo::AddQuantity(TStringList& list, TPriceIndex& index, in
     if (number >= index.Levels.size()) index.Levels.resize(number + 1);
     level = &(index.Levels[number] = TLevel{list.Add(FKeyTexts[number] + "="), 0, false});
   }
+  assert(list.Names(level->Entry) == FKeyTexts[static_cast<size_t>(key)]);
   level->Quantity += quantity;
   level->Changed = true;
   index.Changed = true;
@@ -121,6 +123,7 @@ void TEntrustAnalysisInfo::AddQuantity(TStringList& list, TPriceIndex& index, in
 
 void TEntrustAnalysisInfo::WriteChanges(TStringList& list, TPriceIndex& index) {
   if (!index.Changed) return;
+  assert(index.Valid);  // an add rebuilds a stale index before it changes it
   for (size_t number = 0; number < index.Levels.size(); ++number) {
     TLevel& level = index.Levels[number];
     if (!level.Changed) continue;
@@ -128,6 +131,20 @@ void TEntrustAnalysisInfo::WriteChanges(TStringList& list, TPriceIndex& index) {
     level.Changed = false;
   }
   index.Changed = false;
+  assert(IndexAgrees(list, index));
+}
+
+bool TEntrustAnalysisInfo::IndexAgrees(const TStringList& list, const TPriceIndex& index) const {
+  int indexed = 0;
+  for (size_t number = 0; number < index.Levels.size(); ++number) {
+    const TLevel& level = index.Levels[number];
+    if (level.Entry < 0) continue;
+    if (level.Entry >= list.Count() || level.Changed ||
+        list.Strings(level.Entry) != FKeyTexts[number] + "=" + IntToStr(level.Quantity))
+      return false;
+    ++indexed;
+  }
+  return indexed == list.Count();
 }
 
 void TEntrustAnalysisInfo::WriteAllChanges() {

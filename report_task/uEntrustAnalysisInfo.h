@@ -77,10 +77,13 @@ class TEntrustAnalysisInfo : public TObject {
   static int CompareSalePrice(TStringList* list, int index1, int index2);
 
  private:
-  // Each price key of a list with its entry and quantity. Adds change the
-  // quantity here and the entry's text when the list is next read; sorting
-  // moves the entries, after which the index is rebuilt from the texts.
-  // Levels are found by key number (see KeyOf), a slot per number.
+  // The levels are the four string lists ("price=quantity"): they are what
+  // is sorted, walked and logged. Each list has a numeric copy beside it, the
+  // index, kept only so that an add neither searches the list nor rewrites a
+  // text: adds change the quantity here and the entry's text when the list is
+  // next read (WriteChanges, where a debug build asserts that the two agree);
+  // sorting moves the entries, after which the index is rebuilt from the
+  // texts. Levels are found by key number (see KeyOf), a slot per number.
   struct TLevel {
     int Entry = -1;  // -1: the list holds no entry of this key
     int64_t Quantity = 0;
@@ -97,6 +100,9 @@ class TEntrustAnalysisInfo : public TObject {
   void AddQuantity(TStringList& list, TPriceIndex& index, int quantity, double price);
   TLevel* FindPrice(const TStringList& list, TPriceIndex& index, int key);
   void WriteChanges(TStringList& list, TPriceIndex& index);
+  // Every indexed level names its own entry with its key and quantity, and
+  // every entry is indexed: a walk of the whole list.
+  bool IndexAgrees(const TStringList& list, const TPriceIndex& index) const;
   void WriteAllChanges();
   void GetBestSide(TStringList& levels, TStringList& deals, TPriceIndex& dealIndex, bool buy, int& quantity,
                    double& price, double& balance, int& meetFlag, int addReal);

@@ -621,31 +621,31 @@ void TAnalysisFeed::Feed(const std::vector<TEntrustCopy>& Orders, const std::vec
   }
 }
 
-void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order, const TDealCopy& deal,
-                                  int nowSeconds, int unquoted) {
-  const int age = nowSeconds - HhmmssToSeconds(deal.deal_time);
-  if (age > unquoted + kDealAgeMargin) return;
+void TAnalysisFeed::AddRecentDeal(TEntrustAnalysisInfo& Analysis, const TEntrustCopy& Order, const TDealCopy& Deal,
+                                  int NowSeconds, int Unquoted) {
+  const int age = NowSeconds - HhmmssToSeconds(Deal.deal_time);
+  if (age > Unquoted + kDealAgeMargin) return;
   int quantity = 0;
-  if (!WholeNumberOf(deal.deal_amount, quantity)) quantity = 0;
-  if (IsBuyDirection(deal.entrust_direction))
-    analysis.AddBuyDeal(quantity, order.entrust_price);
-  else if (IsSaleDirection(deal.entrust_direction))
-    analysis.AddSaleDeal(quantity, order.entrust_price);
+  if (!WholeNumberOf(Deal.deal_amount, quantity)) quantity = 0;
+  if (IsBuyDirection(Deal.entrust_direction))
+    Analysis.AddBuyDeal(quantity, Order.entrust_price);
+  else if (IsSaleDirection(Deal.entrust_direction))
+    Analysis.AddSaleDeal(quantity, Order.entrust_price);
 }
 
-void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order) {
-  const double restValue = order.entrust_amount - order.deal_amount - order.cancel_amount;
+void TTaskMain::AddRestingQuantity(TEntrustAnalysisInfo& Analysis, const TEntrustCopy& Order) {
+  const double restValue = Order.entrust_amount - Order.deal_amount - Order.cancel_amount;
   int rest = 0;
   const bool whole = WholeNumberOf(restValue, rest);
   if (!whole) rest = 0;
-  if (rest <= 0 && !(order.deal_amount > 0)) return;
+  if (rest <= 0 && !(Order.deal_amount > 0)) return;
   // A fractional rest cannot be added; with deals it fails the step, as the
   // conversion of the rest does.
   if (!whole) rest = StrToInt(FloatToStr(restValue));
-  if (IsBuyDirection(order.entrust_direction))
-    analysis.AddBuyEntrust(rest, order.entrust_price);
-  else if (IsSaleDirection(order.entrust_direction))
-    analysis.AddSaleEntrust(rest, order.entrust_price);
+  if (IsBuyDirection(Order.entrust_direction))
+    Analysis.AddBuyEntrust(rest, Order.entrust_price);
+  else if (IsSaleDirection(Order.entrust_direction))
+    Analysis.AddSaleEntrust(rest, Order.entrust_price);
 }
 
 // --- Report records ---------------------------------------------------------------------------
@@ -695,26 +695,26 @@ void ClearTimes(TAddReportRecord& Record) {
 
 }  // namespace
 
-void TTaskMain::UpdateOpenAuction(TAddReportRecord& Record, int interval, bool Met) {
+void TTaskMain::UpdateOpenAuction(TAddReportRecord& Record, int Interval, bool Met) {
   const int unquoted = Record.l_unentrust_time;
   ClearTimes(Record);
   Record.c_open_quoted_flag = Met ? 1 : 0;
-  Record.l_unentrust_time = Met ? 0 : unquoted + interval;
+  Record.l_unentrust_time = Met ? 0 : unquoted + Interval;
 }
 
-void TTaskMain::UpdateContinuous(TAddReportRecord& Record, int interval, bool Met, bool GraceFlag,
+void TTaskMain::UpdateContinuous(TAddReportRecord& Record, int Interval, bool Met, bool GraceFlag,
                                  double GraceSpread, double GraceRate, const TBestInfoRecord& Best) {
   if (Met) {
     Record.l_unentrust_time = 0;
-    Record.l_quoted_time = interval;
-    Record.en_time_net_price = interval * Best.dBestInterval;
-    Record.en_time_net_rate = interval * Best.dBestIntervalCalRate;
+    Record.l_quoted_time = Interval;
+    Record.en_time_net_price = Interval * Best.dBestInterval;
+    Record.en_time_net_rate = Interval * Best.dBestIntervalCalRate;
   } else {
-    Record.l_unentrust_time += interval;
+    Record.l_unentrust_time += Interval;
     if (Record.l_unentrust_time <= kGraceSeconds && GraceFlag) {
-      Record.l_quoted_time = interval;
-      Record.en_time_net_price = interval * GraceSpread;
-      Record.en_time_net_rate = interval * GraceRate;
+      Record.l_quoted_time = Interval;
+      Record.en_time_net_price = Interval * GraceSpread;
+      Record.en_time_net_rate = Interval * GraceRate;
     } else {
       Record.l_quoted_time = 0;
       Record.en_time_net_price = 0;
@@ -722,24 +722,24 @@ void TTaskMain::UpdateContinuous(TAddReportRecord& Record, int interval, bool Me
     }
   }
   Record.l_exempt_time = 0;
-  Record.l_zared_time = interval;
+  Record.l_zared_time = Interval;
 }
 
-void TTaskMain::UpdateCloseAuction(TAddReportRecord& Record, int /*interval*/, bool Met) {
+void TTaskMain::UpdateCloseAuction(TAddReportRecord& Record, int /*Interval*/, bool Met) {
   ClearTimes(Record);
   Record.c_close_quoted_flag = Met ? 1 : 0;
 }
 
-void TTaskMain::UpdateSuspended(TAddReportRecord& Record, int interval) {
+void TTaskMain::UpdateSuspended(TAddReportRecord& Record, int Interval) {
   Record.l_unentrust_time = 0;
   Record.l_quoted_time = 0;
   Record.en_time_net_price = 0;
   Record.en_time_net_rate = 0;
-  Record.l_zared_time = interval;
-  Record.l_exempt_time = interval;
+  Record.l_zared_time = Interval;
+  Record.l_exempt_time = Interval;
 }
 
-void TTaskMain::UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool Exempt, int interval,
+void TTaskMain::UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool Exempt, int Interval,
                                      bool Met, const TBestInfoRecord& BestWithDeals, bool MetWithDeals,
                                      const TBestInfoRecord& BestResting) {
   const bool grace = MetWithDeals && !Met;
@@ -750,15 +750,15 @@ void TTaskMain::UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool E
         Record.c_quote_now = "1";
         Record.c_open_quoted_flag = 1;
       } else {
-        UpdateOpenAuction(Record, interval, Met);
+        UpdateOpenAuction(Record, Interval, Met);
       }
       break;
     case kPhaseContinuous:
       if (Exempt) {
-        UpdateSuspended(Record, interval);
+        UpdateSuspended(Record, Interval);
         Record.c_quote_now = "1";
       } else {
-        UpdateContinuous(Record, interval, Met, grace, grace ? BestWithDeals.dBestInterval : 0,
+        UpdateContinuous(Record, Interval, Met, grace, grace ? BestWithDeals.dBestInterval : 0,
                          grace ? BestWithDeals.dBestIntervalCalRate : 0, BestResting);
       }
       break;
@@ -768,7 +768,7 @@ void TTaskMain::UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool E
         Record.c_quote_now = "1";
         Record.c_close_quoted_flag = 1;
       } else {
-        UpdateCloseAuction(Record, interval, Met);
+        UpdateCloseAuction(Record, Interval, Met);
       }
       break;
     default:

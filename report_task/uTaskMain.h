@@ -51,16 +51,16 @@ class TAnalysisFeed {
  public:
   void Feed(const std::vector<TEntrustCopy>& Orders, const std::vector<TDealCopy>& Deals, int NowTime) const;
   // One deal of the order, counted when recent enough.
-  static void AddRecentDeal(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order, const TDealCopy& deal,
-                            int nowSeconds, int unquoted);
+  static void AddRecentDeal(TEntrustAnalysisInfo& Analysis, const TEntrustCopy& Order, const TDealCopy& Deal,
+                            int NowSeconds, int Unquoted);
 
   // The security's inter code by report code + market code; false when unknown.
-  std::function<bool(const std::string& key, std::string& interCode)> FindInterCode;
+  std::function<bool(const std::string& Key, std::string& InterCode)> FindInterCode;
   // The analysis object of an inter code, created when missing.
-  std::function<TEntrustAnalysisInfo&(const std::string& interCode)> AnalysisFor;
+  std::function<TEntrustAnalysisInfo&(const std::string& InterCode)> AnalysisFor;
   // The security's report record, none before its first report.
-  std::function<const TAddReportRecord*(const std::string& interCode)> FindReport;
-  std::function<void(const std::string& text)> Log;
+  std::function<const TAddReportRecord*(const std::string& InterCode)> FindReport;
+  std::function<void(const std::string& Text)> Log;
 };
 
 class TTaskMain : public TWinControl {
@@ -71,9 +71,9 @@ class TTaskMain : public TWinControl {
   explicit TTaskMain(TComponent* AOwner);
   ~TTaskMain() override;
 
-  void SetHostWnd(HWND wnd) { FHostWnd = wnd; }
-  void SetHostInfo(TTaskHostInfo* info) { FHostInfo = info; }
-  void SetMonitor(TFrmMonitor* monitor) { FMonitor = monitor; }
+  void SetHostWnd(HWND Wnd) { FHostWnd = Wnd; }
+  void SetHostInfo(TTaskHostInfo* Info) { FHostInfo = Info; }
+  void SetMonitor(TFrmMonitor* Monitor) { FMonitor = Monitor; }
   int Interval() const { return FInterval; }
   bool StopRequested() const { return FStopFlag != 0; }
 
@@ -98,25 +98,25 @@ class TTaskMain : public TWinControl {
   // This cycle's database time as hhmmss.
   int NowTime() const { return FNowTime; }
 
-  // Report record updates of one cycle; interval is the sampling interval in
+  // Report record updates of one cycle; Interval is the sampling interval in
   // seconds.
   static void InitReportRecord(TAddReportRecord& Record, const std::string& InterCode);
   static void CopyQuoteResult(TAddReportRecord& Record, const TBestInfoRecord& Best);
-  static void UpdateOpenAuction(TAddReportRecord& Record, int interval, bool Met);
-  static void UpdateContinuous(TAddReportRecord& Record, int interval, bool Met, bool GraceFlag,
+  static void UpdateOpenAuction(TAddReportRecord& Record, int Interval, bool Met);
+  static void UpdateContinuous(TAddReportRecord& Record, int Interval, bool Met, bool GraceFlag,
                                double GraceSpread, double GraceRate, const TBestInfoRecord& Best);
-  static void UpdateCloseAuction(TAddReportRecord& Record, int interval, bool Met);
-  static void UpdateSuspended(TAddReportRecord& Record, int interval);
+  static void UpdateCloseAuction(TAddReportRecord& Record, int Interval, bool Met);
+  static void UpdateSuspended(TAddReportRecord& Record, int Interval);
   // The update a record gets in its trading phase: exempt securities (suspended
   // or bound at a price limit) count as quoting, the others by Met; in
   // continuous trading a miss still counts as quoted during the grace time
   // when the orders together with the recent deals meet the rules.
-  static void UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool Exempt, int interval, bool Met,
+  static void UpdateRecordForPhase(TAddReportRecord& Record, int Phase, bool Exempt, int Interval, bool Met,
                                    const TBestInfoRecord& BestWithDeals, bool MetWithDeals,
                                    const TBestInfoRecord& BestResting);
   // The order's remaining quantity at its price; raises for a fractional
   // rest of an order with deals.
-  static void AddRestingQuantity(TEntrustAnalysisInfo& analysis, const TEntrustCopy& order);
+  static void AddRestingQuantity(TEntrustAnalysisInfo& Analysis, const TEntrustCopy& Order);
   // The records in list order, kReportBatchSize to a batch.
   static std::vector<TReportBatch> BuildReportBatches(const TStringList& ReportList);
 
@@ -188,7 +188,7 @@ class TTaskMain : public TWinControl {
   std::vector<TEntrustCopy> FEntrustInfoList;  // this cycle's snapshot of the book's orders
   std::unique_ptr<TStringList> FAnalysisList;
   std::unique_ptr<TEntrustMainPush> FEntrustMainPush;
-  std::vector<TDealCopy> FRealDealInfoList;  // and of its deals
+  std::vector<TDealCopy> FRealDealInfoList;  // this cycle's snapshot of the book's deals
   TEntrustFilterRecord FEntrustFilterRec;
   TDealFilterRecord FDealFilterRec;
   // The lists the two filter records point at.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -100,6 +102,53 @@ TEST_F(BookLists, TheListLockLetsItsHolderAddWhileOtherThreadsWait) {
   }
   reader.join();
   EXPECT_EQ((std::vector<int32_t>{1, 2}), seen);
+}
+
+// The list operations that require FLock stop a debug build when the calling
+// thread does not hold it, another thread's hold included; under the lock
+// they go through.
+using BookListsDeathTest = BookTest;
+
+TEST_F(BookListsDeathTest, OperationsRequiringTheLockRefuseACallerWithoutIt) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the lock's owner check is an assertion of debug builds";
+#else
+  auto book = NewBook();
+  book->AddEntrust(Order(1));
+  const std::pair<const char*, void (*)(TEntrustMainPush&)> operations[] = {
+      {"DeleteEntrust", [](TEntrustMainPush& b) { b.DeleteEntrust(1); }},
+      {"ClearEntrustList", [](TEntrustMainPush& b) { b.ClearEntrustList(); }},
+      {"ClearDealList", [](TEntrustMainPush& b) { b.ClearDealList(); }},
+      {"TrimEntrustList", [](TEntrustMainPush& b) { b.TrimEntrustList(); }},
+      {"TrimDealList", [](TEntrustMainPush& b) { b.TrimDealList(); }},
+      {"Unlock", [](TEntrustMainPush& b) { b.Unlock(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    EXPECT_DEATH(operation(*book), "HeldByCurrentThread");
+  }
+
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    TEntrustMainPush::TListLock lock(*book);
+    held.set_value();
+    release.get_future().wait_for(std::chrono::seconds(10));
+  });
+  const bool holding = held.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (holding) {
+    EXPECT_DEATH(book->DeleteEntrust(1), "HeldByCurrentThread");
+  }
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(holding) << "the holding thread never took the lock";
+
+  for (const auto& [name, operation] : operations) {
+    if (std::string(name) == "Unlock") continue;
+    TEntrustMainPush::TListLock lock(*book);
+    operation(*book);
+  }
+  EXPECT_EQ(0, book->EntrustCount());
+#endif
 }
 
 TEST_F(BookLists, AFullListLosesItsOldestTenthBeforeTheAdd) {
