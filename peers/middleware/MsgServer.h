@@ -63,20 +63,24 @@ class TMsgServer {
   // What the client's server list holds: "127.0.0.1:<port>".
   std::string Address() const;
 
-  // Queues the message to every matching subscription; their number. Never
-  // waits for a subscriber: one that does not take its pushes is dropped.
-  int Publish(const TPushMessage& message);
+  // Hands the message to the server's thread, which queues it to every
+  // matching subscription; never waits for that thread nor for a
+  // subscriber (one that does not take its pushes is dropped). False when
+  // the server does not run or too many messages wait already.
+  bool Publish(const TPushMessage& message);
   // Subscriptions of these topics are refused with mcwire::kErrRefused.
   void SetRefusedTopics(std::set<std::string> topics);
   // Closes every session as if the server had gone away (listener stays).
   void DropSessions();
 
   // For tests and the demo: sessions logged in, logins refused, live
-  // subscriptions, subscription requests seen.
+  // subscriptions, subscription requests seen, pushes queued to
+  // subscriptions.
   int LoginCount() const;
   int RefusedLoginCount() const;
   int SubscriptionCount() const;
   int SubscribeRequestCount() const;
+  int PushCount() const;
 
  private:
   struct Impl;

@@ -30,16 +30,21 @@ namespace {
 // From <thread>: <chrono> itself does not compile as GBK.
 using TClock = std::chrono::steady_clock;
 
+// What one connection may do in one turn of the loop, so that no client
+// lengthens the others' turns: bytes read (one chunk), whole frames handed
+// to its session.
 constexpr size_t kReadChunk = 64 * 1024;
-// Bytes one connection may read in one turn of the loop, so a fast sender
-// cannot starve the others.
-constexpr size_t kReadPerTurn = 1u << 20;
+constexpr size_t kReadPerTurn = kReadChunk;
+constexpr int kFramesPerTurn = 16;
+// Handshake steps of all connections in one turn: a step may cost a
+// millisecond of the server's CPU (a key exchange and a signature).
+constexpr int kHandshakeStepsPerTurn = 8;
 constexpr int kAcceptsPerTurn = 64;
 constexpr std::chrono::milliseconds kLongestWait{1000};
 
-uint32_t FrameLength(const std::string& bytes, size_t at) {
+uint32_t FrameLength(const std::vector<char>& bytes) {
   uint32_t length = 0;
-  for (size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<uint8_t>(bytes[at + i]);
+  for (size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<uint8_t>(bytes[i]);
   return length;
 }
 
@@ -123,6 +128,9 @@ class TLink final : public TConnection {
   }
   int Fd() const { return FStream->Fd(); }
   bool MoreToRead() const { return FMoreToRead && !FDead && !FClosing; }
+  bool Handshaking() const { return FStream->Handshaking(); }
+  // Turned at the next turn without waiting for its socket.
+  void Defer() { FMoreToRead = true; }
 
   // When the connection is closed for time. One that closes lingers no
   // longer than a login may take.
@@ -137,8 +145,9 @@ class TLink final : public TConnection {
     else Drop(FLoggedIn ? "idle" : "no login in time");
   }
 
-  // Reads what has arrived, hands every whole frame to the session and
-  // writes what is queued. scratch: kReadChunk bytes to read into.
+  // Reads what has arrived, hands whole frames to the session and writes
+  // what is queued, each within its share of a turn. scratch: kReadChunk
+  // bytes to read into.
   void Turn(char* scratch) {
     if (!FClosing) ReadFrames(scratch);
     if (!FDead) WriteQueued();
@@ -146,26 +155,29 @@ class TLink final : public TConnection {
   }
 
  private:
-  // FIn holds only bytes that arrived, never more than the frame they start.
+  // FIn holds only bytes that arrived, never more than the frame they start
+  // and the frames after it that came in the same chunk.
   void ReadFrames(char* scratch) {
     FMoreToRead = false;
+    int frames = 0;
+    if (!TakeFrames(frames)) return;
     for (size_t taken = 0; !FDead && !FClosing;) {
-      if (taken >= kReadPerTurn) {
-        // The stream may hold more than its socket shows: read on next turn
+      if (taken >= kReadPerTurn || frames >= kFramesPerTurn) {
+        // The stream may hold more than its socket shows: go on next turn
         // without waiting for the socket.
         FMoreToRead = true;
         return;
       }
-      if (!TakeFrames()) return;
       size_t want = kReadChunk;
-      if (FIn.size() >= 4) want = std::min<size_t>(want, 4 + FrameLength(FIn, 0) - FIn.size());
+      if (FIn.size() >= 4) want = std::min<size_t>(want, 4 + FrameLength(FIn) - FIn.size());
       size_t count = 0;
       const TIoStatus status = FStream->Read(scratch, want, count);
       if (status == TIoStatus::Done) {
-        FIn.append(scratch, count);
+        FIn.insert(FIn.end(), scratch, scratch + count);
         taken += count;
         FLastMove = TClock::now();
         FReadWants = TIoStatus::WantRead;
+        if (!TakeFrames(frames)) return;
         continue;
       }
       if (status == TIoStatus::WantRead || status == TIoStatus::WantWrite) {
@@ -174,23 +186,32 @@ class TLink final : public TConnection {
       }
       End();
     }
-    TakeFrames();
   }
 
-  // False once the connection reads no more.
-  bool TakeFrames() {
+  // Hands whole frames to the session while the turn's share of frames
+  // lasts; false once the connection reads no more.
+  bool TakeFrames(int& frames) {
     while (!FDead && !FClosing && FIn.size() >= 4) {
-      const uint32_t length = FrameLength(FIn, 0);
+      const uint32_t length = FrameLength(FIn);
       if (length > (FLoggedIn ? FLimits.MaxFrame : FLimits.MaxLoginFrame)) {
-        FIn.clear();
+        std::vector<char>().swap(FIn);
         Session->OnTooLarge(*this);
         Close();
         return false;
       }
       if (FIn.size() < 4 + static_cast<size_t>(length)) return true;
-      const std::string payload = FIn.substr(4, length);
-      FIn.erase(0, 4 + static_cast<size_t>(length));
-      if (FIn.empty()) std::string().swap(FIn);
+      if (frames >= kFramesPerTurn) {
+        FMoreToRead = true;
+        return true;
+      }
+      ++frames;
+      if (!FLoggedIn && ++FFramesBeforeLogin > FLimits.MaxFramesBeforeLogin) {
+        Close();
+        return false;
+      }
+      const std::string payload(FIn.begin() + 4, FIn.begin() + 4 + length);
+      FIn.erase(FIn.begin(), FIn.begin() + 4 + length);
+      if (FIn.empty() && FIn.capacity() > kReadChunk) std::vector<char>().swap(FIn);
       Session->OnFrame(*this, payload);
     }
     return !FDead && !FClosing;
@@ -224,29 +245,41 @@ class TLink final : public TConnection {
   const std::unique_ptr<TStream> FStream;
   const TLimits& FLimits;
   TClock::time_point FOpened, FLastMove, FClosingSince;
-  std::string FIn;
+  std::vector<char> FIn;
   std::deque<std::string> FOut;
   size_t FWritten = 0;  // of FOut's first frame
   size_t FQueued = 0;   // bytes in FOut
+  uint32_t FFramesBeforeLogin = 0;
   TIoStatus FReadWants = TIoStatus::WantRead, FWriteWants = TIoStatus::WantWrite;
   bool FLoggedIn = false, FClosing = false, FDead = false, FMoreToRead = false;
 };
 
-struct TServer::Impl {
+// The loop's state belongs to the server's thread; other threads meet it
+// only in the hand-off below, under a lock held for a push or a swap.
+struct TServer::Impl final : TOutbox {
   std::string Name;
   TLimits Limits;
   TSessionFactory Sessions;
   TStreamFactory Streams;
 
-  mutable std::mutex Lock;  // guards everything below; the loop holds it but while it polls
-  TFd Listener;
-  TFd Wake;
-  uint16_t BoundPort = 0;
+  std::mutex Control;  // Start and Stop
   std::thread Loop;
-  bool Stopping = false;
+  TFd Listener;
+  std::atomic<uint16_t> BoundPort{0};
+  std::atomic<bool> Stopping{false}, CloseAllAsked{false};
+
+  std::mutex HandOff;  // guards the three below
+  bool Accepting = false;
+  TFd Wake;
+  std::deque<TWork> Posted;
+  std::atomic<size_t> WorkPending{0};  // posted and not yet done
+
+  // The server's thread only.
   std::map<TConnectionId, std::unique_ptr<TLink>> Links;
   TConnectionId NextId = 1;
   TClock::time_point ListenRestsUntil{};
+  std::deque<TWork> Work;
+  uint64_t Turns = 0;
   std::vector<char> Scratch = std::vector<char>(kReadChunk);
 
   void Run();
@@ -254,6 +287,10 @@ struct TServer::Impl {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(Wake.Get(), &one, sizeof one);
   }
+  void TakePosted();
+  void TurnLinks(const std::vector<pollfd>& polled, const std::vector<TLink*>& polledLinks, TClock::time_point now);
+  void DoWork();
+  bool Send(TConnectionId id, std::string frame) override;
   void Accept(TClock::time_point now);
   void Admit(int fd);
   // Runs one step of a connection; a failure of memory or of its session
@@ -313,14 +350,67 @@ void TServer::Impl::Reap() {
   }
 }
 
+void TServer::Impl::TakePosted() {
+  std::lock_guard<std::mutex> guard(HandOff);
+  while (!Posted.empty()) {
+    Work.push_back(std::move(Posted.front()));
+    Posted.pop_front();
+  }
+}
+
+bool TServer::Impl::Send(TConnectionId id, std::string frame) {
+  const auto found = Links.find(id);
+  if (found == Links.end() || found->second->Dead()) return false;
+  TLink& link = *found->second;
+  Guarded(link, [&] { link.Send(std::move(frame)); });
+  return !link.Dead();
+}
+
+// One share of the oldest work; the rest waits for the next turns.
+void TServer::Impl::DoWork() {
+  if (Work.empty()) return;
+  bool done = true;
+  try {
+    done = Work.front()(*this);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: work given up: %s\n", Name.c_str(), e.what());
+  }
+  if (!done) return;
+  Work.pop_front();
+  --WorkPending;
+}
+
+// Every connection with something to do gets its turn, starting one
+// further each turn so that the share of handshake steps goes round.
+void TServer::Impl::TurnLinks(const std::vector<pollfd>& polled, const std::vector<TLink*>& polledLinks,
+                              TClock::time_point now) {
+  int handshakeSteps = kHandshakeStepsPerTurn;
+  const size_t count = polledLinks.size();
+  const size_t first = count == 0 ? 0 : Turns % count;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (first + k) % count;
+    TLink& link = *polledLinks[i];
+    const pollfd& entry = polled[i + 2];
+    if (!link.Dead() && (entry.revents != 0 || link.MoreToRead() || (link.Events() & ~entry.events) != 0)) {
+      if (!link.Handshaking()) Guarded(link, [&] { link.Turn(Scratch.data()); });
+      else if (handshakeSteps-- > 0) Guarded(link, [&] { link.Turn(Scratch.data()); });
+      else link.Defer();
+    }
+    link.CheckTime(now);
+  }
+}
+
 void TServer::Impl::Run() {
-  std::unique_lock<std::mutex> guard(Lock);
   std::vector<pollfd> polled;
   std::vector<TLink*> polledLinks;
   while (!Stopping) {
+    TakePosted();
+    if (CloseAllAsked.exchange(false))
+      for (auto& entry : Links) entry.second->End();
+    Reap();
     const TClock::time_point now = TClock::now();
     const bool listening = now >= ListenRestsUntil;
-    TClock::time_point wakeAt = now + kLongestWait;
+    TClock::time_point wakeAt = Work.empty() ? now + kLongestWait : now;
     if (!listening) wakeAt = std::min(wakeAt, ListenRestsUntil);
     polled.assign({{Wake.Get(), POLLIN, 0}, {listening ? Listener.Get() : -1, POLLIN, 0}});
     polledLinks.clear();
@@ -330,27 +420,21 @@ void TServer::Impl::Run() {
       wakeAt = std::min(wakeAt, link->MoreToRead() ? now : link->Deadline());
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wakeAt - now, TClock::duration::zero()));
-    guard.unlock();
     const int ready = ::poll(polled.data(), polled.size(), static_cast<int>(wait.count()));
-    guard.lock();
     if (Stopping) break;
     const TClock::time_point after = TClock::now();
     if (ready > 0 && (polled[0].revents & POLLIN)) {
       uint64_t count;
       [[maybe_unused]] const ssize_t n = ::read(Wake.Get(), &count, sizeof count);
     }
-    // Connections that only got frames to send since the poll are written too.
-    for (size_t i = 0; i < polledLinks.size(); ++i) {
-      TLink& link = *polledLinks[i];
-      if (!link.Dead() &&
-          (polled[i + 2].revents != 0 || link.MoreToRead() || (link.Events() & ~polled[i + 2].events) != 0))
-        Guarded(link, [&] { link.Turn(Scratch.data()); });
-      link.CheckTime(after);
-    }
+    TurnLinks(polled, polledLinks, after);
+    DoWork();
     Reap();
     if (ready > 0 && (polled[1].revents & POLLIN)) Accept(after);
+    ++Turns;
   }
   Links.clear();
+  Work.clear();
 }
 
 TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TStreamFactory streams)
@@ -364,62 +448,67 @@ TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TSt
 TServer::~TServer() { Stop(); }
 
 uint16_t TServer::Start(uint16_t port) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  std::lock_guard<std::mutex> control(FImpl->Control);
   if (FImpl->Listener.Get() >= 0) throw Exception(FImpl->Name + " already running");
-  FImpl->Wake.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (FImpl->Wake.Get() < 0) throw Exception(FImpl->Name + ": no descriptor");
-  FImpl->Listener.Reset(ListenOnLoopback(port, FImpl->BoundPort, FImpl->Name));
+  TFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.Get() < 0) throw Exception(FImpl->Name + ": no descriptor");
+  uint16_t bound = 0;
+  FImpl->Listener.Reset(ListenOnLoopback(port, bound, FImpl->Name));
+  {
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Wake.Reset(wake.Release());
+    FImpl->Accepting = true;
+  }
   FImpl->Stopping = false;
+  FImpl->CloseAllAsked = false;
   try {
     FImpl->Loop = std::thread([impl = FImpl.get()] { impl->Run(); });
   } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Accepting = false;
+    FImpl->Wake.Reset();
     FImpl->Listener.Reset();
-    FImpl->BoundPort = 0;
     throw Exception(FImpl->Name + ": no thread to serve on");
   }
-  return FImpl->BoundPort;
+  FImpl->BoundPort = bound;
+  return bound;
 }
 
 void TServer::Stop() {
-  std::thread loop;
+  std::lock_guard<std::mutex> control(FImpl->Control);
+  if (FImpl->Listener.Get() < 0) return;
   {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    if (FImpl->Listener.Get() < 0) return;
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Accepting = false;
     FImpl->Stopping = true;
     FImpl->WakeLoop();
-    loop = std::move(FImpl->Loop);
   }
-  loop.join();
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Loop.join();
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  FImpl->Posted.clear();
+  FImpl->WorkPending = 0;
   FImpl->Listener.Reset();
   FImpl->Wake.Reset();
   FImpl->BoundPort = 0;
 }
 
-bool TServer::Running() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->Listener.Get() >= 0;
-}
+bool TServer::Running() const { return FImpl->BoundPort != 0; }
 
-uint16_t TServer::Port() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->BoundPort;
-}
+uint16_t TServer::Port() const { return FImpl->BoundPort; }
 
-bool TServer::Send(TConnectionId id, std::string frame) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  const auto found = FImpl->Links.find(id);
-  if (found == FImpl->Links.end() || found->second->Dead()) return false;
-  TLink& link = *found->second;
-  FImpl->Guarded(link, [&] { link.Send(std::move(frame)); });
+bool TServer::Post(TWork work) {
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  if (!FImpl->Accepting || FImpl->WorkPending >= FImpl->Limits.MaxPostedWork) return false;
+  FImpl->Posted.push_back(std::move(work));
+  ++FImpl->WorkPending;
   FImpl->WakeLoop();
-  return !link.Dead();
+  return true;
 }
 
 void TServer::CloseAll() {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  for (auto& entry : FImpl->Links) entry.second->End();
-  if (FImpl->Wake.Get() >= 0) FImpl->WakeLoop();
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  FImpl->CloseAllAsked = true;
+  if (FImpl->Accepting) FImpl->WakeLoop();
 }
 
 uint16_t ParsePort(const std::string& text) {

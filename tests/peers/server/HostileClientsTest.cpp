@@ -1,7 +1,9 @@
 // The two peer servers under clients that do not play by the rules: running
 // out of descriptors, frames claimed but never sent, connections that never
 // log in or fall silent, a subscriber that stops reading and one that
-// subscribes without end. Raw clients of the wire formats on loopback.
+// subscribes without end, floods of frames without a password. Raw clients
+// of the wire formats on loopback; every attack is bounded in connections,
+// bytes and seconds.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -166,6 +168,100 @@ uint16_t ProgramPort(const DomainProgram& program) {
              : 0;
 }
 
+// Connections that send one frame after another and never read, from a
+// thread of their own: a connection the server ends is opened anew. Stops
+// when destroyed, after kFloodSeconds, or once it opened kMaxOpened
+// connections.
+class TFlood {
+ public:
+  static constexpr int kFloodSeconds = 15;
+  static constexpr int kMaxOpened = 20000;
+
+  TFlood(uint16_t port, int connections, const std::string& frame) : FPort(port) {
+    while (FBlock.size() < 16 * 1024) FBlock += frame;
+    for (int i = 0; i < connections; ++i) FFds.push_back(Dial());
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TFlood() {
+    FStop = true;
+    FThread.join();
+    for (int fd : FFds) ::close(fd);
+  }
+  TFlood(const TFlood&) = delete;
+  TFlood& operator=(const TFlood&) = delete;
+
+ private:
+  int Dial() {
+    ++FOpened;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(FPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return fd;
+  }
+  void Run() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFloodSeconds);
+    while (!FStop && std::chrono::steady_clock::now() < end && FOpened < kMaxOpened) {
+      for (int& fd : FFds) {
+        const ssize_t n = ::send(fd, FBlock.data(), FBlock.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN) {
+          ::close(fd);
+          fd = Dial();
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  const uint16_t FPort;
+  std::string FBlock;
+  std::vector<int> FFds;
+  std::atomic<bool> FStop{false};
+  int FOpened = 0;
+  std::thread FThread;
+};
+
+// What the host needs of the message server while it is attacked: a good
+// client logs in and subscribes, and a stand-in publisher's messages, one
+// every few milliseconds, all reach it. Publish never waits for the
+// server's loop, so the publisher is done long before the generous bound.
+void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server) {
+  constexpr int kMessages = 100;
+  TClient subscriber(server.Port());
+  ASSERT_EQ(MessageLogin(subscriber), mcwire::kOk) << "a good client logs in";
+  ASSERT_GT(Subscribe(subscriber, "pace"), 0);
+  auto publishing = std::async(std::launch::async, [&] {
+    int handedOver = 0;
+    for (int i = 0; i < kMessages; ++i) {
+      handedOver += server.Publish({"pace", {}, {}, "m"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return handedOver;
+  });
+  EXPECT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the publisher waited for the server";
+  int received = 0;
+  while (received < kMessages && !subscriber.Next().empty()) ++received;
+  EXPECT_EQ(publishing.get(), kMessages);
+  EXPECT_EQ(received, kMessages) << "pushes that reached the good client";
+}
+
+// What the task needs of the domain server while it is attacked: a good
+// client logs in and is answered, round after round.
+void ExpectDomainServesGoodClients(uint16_t port) {
+  constexpr int kRounds = 20;
+  int served = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    TClient client(port);
+    if (DomainLogin(client) != 0) continue;
+    const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+    if (ReplyErrno(client.Ask(call)) == 0) ++served;
+  }
+  EXPECT_EQ(served, kRounds) << "rounds of login and call served";
+}
+
 TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree) {
   DomainProgram program("/dev/null", kPassword, 40);
   const uint16_t port = ProgramPort(program);
@@ -318,22 +414,20 @@ TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) 
     readerDone = true;
   });
   auto publishing = std::async(std::launch::async, [&] {
-    int delivered = 0;
     for (int i = 0; i < kMessages; ++i) {
-      delivered += server.Publish({"t", {}, {}, std::string(8192, 'b')});
+      EXPECT_TRUE(server.Publish({"t", {}, {}, std::string(8192, 'b')}));
       // Paced to the reading subscriber, so only the stuck one falls behind.
       for (int wait = 0; wait < 5000 && received < i - 8 && !readerDone; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return delivered;
   });
   const bool finished = publishing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   EXPECT_TRUE(finished) << "publishing waits for the subscriber that does not read";
   if (!finished) server.DropSessions();
-  const int delivered = publishing.get();
+  publishing.get();
   reading.join();
   EXPECT_EQ(received, kMessages) << "the reading subscriber got every message";
-  EXPECT_LT(delivered, 2 * kMessages);
+  EXPECT_LT(server.PushCount(), 2 * kMessages);
   EXPECT_TRUE(stuck.ClosedByServer(std::chrono::seconds(5)));
   EXPECT_EQ(server.SubscriptionCount(), 1);
 }
@@ -364,6 +458,21 @@ TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
     }
   }
   EXPECT_EQ(server.SubscriptionCount(), 3);
+}
+
+// Without a password: connections that send hello frames (5 bytes each,
+// every one asking for a challenge) and never read what comes back.
+TEST(HostileClients, FramesBeforeLoginNeitherHoldUpThePublisherNorTheGoodClients) {
+  {
+    msgserver::TMsgServer server(kPassword);
+    server.Start();
+    TFlood flood(server.Port(), 64, tuxwire::TWriter().U8(mcwire::kHello).Frame());
+    ExpectPublishingKeepsItsPace(server);
+  }
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  TFlood flood(port, 64, tuxwire::TWriter().U8(tuxwire::kHello).Frame());
+  ExpectDomainServesGoodClients(port);
 }
 
 }  // namespace
