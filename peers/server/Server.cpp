@@ -112,6 +112,7 @@ class TLink final : public TConnection {
   std::string ServerName;
 
   bool Dead() const { return FDead; }
+  bool HasLoggedIn() const { return FLoggedIn; }
   void Drop(const std::string& why) {
     if (!FDead)
       std::fprintf(stderr, "%s: connection %llu dropped: %s\n", ServerName.c_str(),
@@ -292,6 +293,7 @@ struct TServer::Impl final : TOutbox {
   void DoWork();
   bool Send(TConnectionId id, std::string frame) override;
   void Accept(TClock::time_point now);
+  TLink* OldestNotLoggedIn();
   void Admit(int fd);
   // Runs one step of a connection; a failure of memory or of its session
   // ends that connection only.
@@ -308,10 +310,28 @@ struct TServer::Impl final : TOutbox {
   void Reap();
 };
 
+// The oldest connection that has not logged in; ids grow with age.
+TLink* TServer::Impl::OldestNotLoggedIn() {
+  for (auto& [id, link] : Links)
+    if (!link->HasLoggedIn() && !link->Dead()) return link.get();
+  return nullptr;
+}
+
+// A full server, or one with its bound of connections waiting for their
+// login, makes room by closing the oldest of those: an attacker holding
+// slots without a password loses them to newcomers, and logged-in clients
+// keep theirs.
 void TServer::Impl::Admit(int fd) {
-  if (Links.size() >= Limits.MaxConnections) {
-    ::close(fd);
-    return;
+  size_t waiting = 0;
+  for (auto& [id, link] : Links) waiting += !link->HasLoggedIn() && !link->Dead();
+  if (Links.size() >= Limits.MaxConnections || waiting >= Limits.MaxLoginPending) {
+    TLink* oldest = OldestNotLoggedIn();
+    if (!oldest) {
+      ::close(fd);
+      return;
+    }
+    oldest->Drop("closed for a newcomer: the server is full");
+    Links.erase(oldest->Id());
   }
   try {
     int one = 1;

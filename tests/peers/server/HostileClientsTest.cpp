@@ -475,4 +475,30 @@ TEST(HostileClients, FramesBeforeLoginNeitherHoldUpThePublisherNorTheGoodClients
   ExpectDomainServesGoodClients(port);
 }
 
+// Without a password: more idle connections than the server's bound, held
+// open. Clients that logged in before keep their connections, and newcomers
+// still get in and log in.
+TEST(HostileClients, IdleConnectionsPastTheBoundGiveWayToClientsThatLogIn) {
+  constexpr int kLoggedInBefore = 8, kIdle = 300, kNewcomers = 10;
+  for (const TServerKind& kind : kBothServers) {
+    SCOPED_TRACE(kind.Name);
+    TAnyServer server(kind.Domain, {});
+    std::vector<std::unique_ptr<TClient>> before, idle;
+    for (int i = 0; i < kLoggedInBefore; ++i) {
+      before.push_back(std::make_unique<TClient>(server.Port));
+      ASSERT_TRUE(server.Login(*before.back()));
+    }
+    for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<TClient>(server.Port));
+    int newcomers = 0;
+    for (int i = 0; i < kNewcomers; ++i) {
+      TClient newcomer(server.Port);
+      newcomers += server.Login(newcomer);
+    }
+    EXPECT_EQ(newcomers, kNewcomers) << "newcomers that logged in while the slots were held";
+    int kept = 0;
+    for (auto& client : before) kept += server.Login(*client);
+    EXPECT_EQ(kept, kLoggedInBefore) << "clients logged in before that are still served";
+  }
+}
+
 }  // namespace
