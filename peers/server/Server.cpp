@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "peers/server/ThrottledLog.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kxserver {
@@ -89,14 +89,14 @@ int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& serv
 // whole frame and the frames not yet written.
 class TLink final : public TConnection {
  public:
-  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits)
-      : FId(id), FStream(std::move(stream)), FLimits(limits), FOpened(TClock::now()), FLastMove(FOpened) {}
+  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits, TThrottledLog& log)
+      : FId(id), FStream(std::move(stream)), FLimits(limits), FLog(log), FOpened(TClock::now()), FLastMove(FOpened) {}
 
   TConnectionId Id() const override { return FId; }
   void Send(std::string frame) override {
     if (FDead) return;
     if (FQueued + frame.size() > FLimits.MaxQueuedBytes) {
-      Drop("it does not take what is sent to it (" + IntToStr(static_cast<int64_t>(FQueued)) + " bytes waiting)");
+      Drop("it does not take what is sent to it");
       return;
     }
     FQueued += frame.size();
@@ -109,14 +109,11 @@ class TLink final : public TConnection {
   }
 
   std::unique_ptr<TSession> Session;
-  std::string ServerName;
 
   bool Dead() const { return FDead; }
   bool HasLoggedIn() const { return FLoggedIn; }
   void Drop(const std::string& why) {
-    if (!FDead)
-      std::fprintf(stderr, "%s: connection %llu dropped: %s\n", ServerName.c_str(),
-                   static_cast<unsigned long long>(FId), why.c_str());
+    if (!FDead) FLog.Line("connection " + IntToStr(static_cast<int64_t>(FId)) + " dropped", why, TClock::now());
     FDead = true;
   }
   void End() { FDead = true; }
@@ -245,6 +242,7 @@ class TLink final : public TConnection {
   const TConnectionId FId;
   const std::unique_ptr<TStream> FStream;
   const TLimits& FLimits;
+  TThrottledLog& FLog;
   TClock::time_point FOpened, FLastMove, FClosingSince;
   std::vector<char> FIn;
   std::deque<std::string> FOut;
@@ -262,6 +260,7 @@ struct TServer::Impl final : TOutbox {
   TLimits Limits;
   TSessionFactory Sessions;
   TStreamFactory Streams;
+  std::unique_ptr<TThrottledLog> Log;
 
   std::mutex Control;  // Start and Stop
   std::thread Loop;
@@ -336,13 +335,12 @@ void TServer::Impl::Admit(int fd) {
   try {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits);
-    link->ServerName = Name;
+    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits, *Log);
     link->Session = Sessions(NextId);
     Links.emplace(NextId++, std::move(link));
   } catch (const std::exception& e) {
     // The stream owns the descriptor once the factory was called.
-    std::fprintf(stderr, "%s: connection refused: %s\n", Name.c_str(), e.what());
+    Log->Line("connection refused", e.what(), TClock::now());
   }
 }
 
@@ -393,7 +391,7 @@ void TServer::Impl::DoWork() {
   try {
     done = Work.front()(*this);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: work given up: %s\n", Name.c_str(), e.what());
+    Log->Line("work given up", e.what(), TClock::now());
   }
   if (!done) return;
   Work.pop_front();
@@ -451,10 +449,12 @@ void TServer::Impl::Run() {
     DoWork();
     Reap();
     if (ready > 0 && (polled[1].revents & POLLIN)) Accept(after);
+    Log->Flush(after);
     ++Turns;
   }
   Links.clear();
   Work.clear();
+  Log->Flush(TClock::time_point::max());  // every sum is told at the end
 }
 
 TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TStreamFactory streams)
@@ -463,6 +463,7 @@ TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TSt
   FImpl->Limits = limits;
   FImpl->Sessions = std::move(sessions);
   FImpl->Streams = std::move(streams);
+  FImpl->Log = std::make_unique<TThrottledLog>(FImpl->Name);
 }
 
 TServer::~TServer() { Stop(); }

@@ -6,12 +6,15 @@
 // bytes and seconds.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -44,7 +47,16 @@ class TClient {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Connected = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // The connect too waits a few seconds at most, also for a server whose
+    // backlog is full.
+    ::fcntl(FFd, F_SETFL, O_NONBLOCK);
+    const bool started = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS;
+    pollfd polled{FFd, POLLOUT, 0};
+    int error = -1;
+    socklen_t length = sizeof error;
+    Connected = started && ::poll(&polled, 1, 5000) == 1 &&
+                ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    ::fcntl(FFd, F_SETFL, 0);
   }
   ~TClient() { ::close(FFd); }
   TClient(const TClient&) = delete;
@@ -168,6 +180,17 @@ uint16_t ProgramPort(const DomainProgram& program) {
              : 0;
 }
 
+// A non-blocking socket whose connect to 127.0.0.1:port is under way.
+int DialWithoutWaiting(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  return fd;
+}
+
 // Connections that send one frame after another and never read, from a
 // thread of their own: a connection the server ends is opened anew. Stops
 // when destroyed, after kFloodSeconds, or once it opened kMaxOpened
@@ -193,13 +216,7 @@ class TFlood {
  private:
   int Dial() {
     ++FOpened;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(FPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
+    return DialWithoutWaiting(FPort);
   }
   void Run() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFloodSeconds);
@@ -227,9 +244,9 @@ class TFlood {
 // client logs in and subscribes, and a stand-in publisher's messages, one
 // every few milliseconds, all reach it. Publish never waits for the
 // server's loop, so the publisher is done long before the generous bound.
-void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server) {
+void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server, uint16_t port) {
   constexpr int kMessages = 100;
-  TClient subscriber(server.Port());
+  TClient subscriber(port);
   ASSERT_EQ(MessageLogin(subscriber), mcwire::kOk) << "a good client logs in";
   ASSERT_GT(Subscribe(subscriber, "pace"), 0);
   auto publishing = std::async(std::launch::async, [&] {
@@ -260,6 +277,81 @@ void ExpectDomainServesGoodClients(uint16_t port) {
     if (ReplyErrno(client.Ask(call)) == 0) ++served;
   }
   EXPECT_EQ(served, kRounds) << "rounds of login and call served";
+}
+
+// This process's stderr replaced by a pipe, for as long as the object
+// lives: either read into Text() as it comes, or kept full with nobody
+// draining it. A full pipe is drained after kRescueSeconds at the latest,
+// so that a server stuck on it lets the test end.
+class TStderrPipe {
+ public:
+  static constexpr int kRescueSeconds = 25;
+
+  explicit TStderrPipe(bool drained) : FSaved(::dup(2)) {
+    EXPECT_EQ(::pipe2(FPipe, O_CLOEXEC), 0);
+    if (!drained) {
+      ::fcntl(FPipe[1], F_SETFL, O_NONBLOCK);
+      const std::string junk(4096, 'x');
+      while (::write(FPipe[1], junk.data(), junk.size()) > 0) {
+      }
+      ::fcntl(FPipe[1], F_SETFL, 0);
+    }
+    ::dup2(FPipe[1], 2);
+    FReader = std::thread([this, drained] { Read(drained); });
+  }
+  ~TStderrPipe() {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FDone = true;
+    }
+    FChanged.notify_all();
+    ::dup2(FSaved, 2);
+    ::close(FSaved);
+    ::close(FPipe[1]);
+    FReader.join();
+    ::close(FPipe[0]);
+  }
+  TStderrPipe(const TStderrPipe&) = delete;
+  TStderrPipe& operator=(const TStderrPipe&) = delete;
+
+  std::string Text() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FText;
+  }
+
+ private:
+  void Read(bool drained) {
+    if (!drained) {
+      std::unique_lock<std::mutex> guard(FLock);
+      FChanged.wait_for(guard, std::chrono::seconds(kRescueSeconds), [&] { return FDone; });
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(FPipe[0], buffer, sizeof buffer)) > 0;) {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (drained) FText.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  const int FSaved;
+  int FPipe[2] = {-1, -1};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FDone = false;
+  std::string FText;
+  std::thread FReader;
+};
+
+// Connections that fail in numbers, each worth a log line: never logging
+// in before a short deadline. Connected without waiting, so that a server
+// that does not accept holds up nothing here.
+constexpr int kFailedConnections = 1000;
+void FailConnections(uint16_t port) {
+  for (int round = 0; round < kFailedConnections / 100; ++round) {
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) idle.push_back(DialWithoutWaiting(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int fd : idle) ::close(fd);
+  }
 }
 
 TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree) {
@@ -465,9 +557,9 @@ TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
 TEST(HostileClients, FramesBeforeLoginNeitherHoldUpThePublisherNorTheGoodClients) {
   {
     msgserver::TMsgServer server(kPassword);
-    server.Start();
-    TFlood flood(server.Port(), 64, tuxwire::TWriter().U8(mcwire::kHello).Frame());
-    ExpectPublishingKeepsItsPace(server);
+    const uint16_t port = server.Start();
+    TFlood flood(port, 64, tuxwire::TWriter().U8(mcwire::kHello).Frame());
+    ExpectPublishingKeepsItsPace(server, port);
   }
   tuxdomain::TDomainServer server(kPassword);
   const uint16_t port = server.Start();
@@ -499,6 +591,33 @@ TEST(HostileClients, IdleConnectionsPastTheBoundGiveWayToClientsThatLogIn) {
     for (auto& client : before) kept += server.Login(*client);
     EXPECT_EQ(kept, kLoggedInBefore) << "clients logged in before that are still served";
   }
+}
+
+// A log line per failed connection: the log never holds up the loop, not
+// even when nobody drains stderr, and repeats of a cause are summed.
+TEST(HostileClients, FailedConnectionsNeitherFloodTheLogNorWaitForIt) {
+  msgserver::TMsgServerSettings settings;
+  settings.Connections.LoginDeadlineMs = 50;
+  {
+    SCOPED_TRACE("stderr that nobody drains");
+    TStderrPipe full(false);
+    msgserver::TMsgServer server(kPassword, settings);
+    const uint16_t port = server.Start();
+    FailConnections(port);
+    ExpectPublishingKeepsItsPace(server, port);
+  }
+  std::string logged;
+  {
+    TStderrPipe read(true);
+    msgserver::TMsgServer server(kPassword, settings);
+    server.Start();
+    FailConnections(server.Port());
+    server.Stop();
+    logged = read.Text();
+  }
+  const auto lines = std::count(logged.begin(), logged.end(), '\n');
+  EXPECT_LT(lines, kFailedConnections / 10) << logged;
+  EXPECT_NE(logged.find("more in the last second"), std::string::npos) << logged;
 }
 
 }  // namespace
