@@ -37,10 +37,18 @@ bool Matches(const TSubscription& subscription, const TPushMessage& message) {
   return true;
 }
 
-// Texts, filter names and values of one subscription as it came.
+// What one field of a filter holds beyond its texts, so that empty fields
+// count too.
+constexpr size_t kFieldOverhead = sizeof(std::pair<std::string, std::string>);
+
+size_t FieldBytes(const std::string& name, const std::string& value) {
+  return kFieldOverhead + name.size() + value.size();
+}
+
+// What one subscription holds: its topic and every field of its filter.
 size_t SubscriptionBytes(const TSubscription& subscription) {
-  size_t bytes = subscription.Topic.size();
-  for (const auto& [name, value] : subscription.Filter) bytes += name.size() + value.size();
+  size_t bytes = sizeof(TSubscription) + subscription.Topic.size();
+  for (const auto& [name, value] : subscription.Filter) bytes += FieldBytes(name, value);
   return bytes;
 }
 
@@ -108,9 +116,15 @@ struct TMsgServer::Impl {
   // The server's thread only: the subscriptions of every logged-in
   // connection.
   TSubscribers Subscribers;
+  size_t SubscriptionBytesHeld = 0;  // by every subscription in Subscribers
   int32_t NextIndex = 1;
   std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0}, Subscriptions{0}, Pushes{0};
 
+  // Before a subscription goes.
+  void Forget(const TSubscription& subscription) {
+    SubscriptionBytesHeld -= SubscriptionBytes(subscription);
+    --Subscriptions;
+  }
   bool TopicRefused(const std::string& topic) {
     std::lock_guard<std::mutex> guard(Lock);
     return RefusedTopics.count(topic) > 0;
@@ -129,7 +143,7 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
   ~TSession() override {
     const auto found = FServer.Subscribers.find(FId);
     if (found == FServer.Subscribers.end()) return;
-    FServer.Subscriptions -= static_cast<int>(found->second.size());
+    for (const TSubscription& subscription : found->second) FServer.Forget(subscription);
     FServer.Subscribers.erase(found);
   }
   TSession(const TSession&) = delete;
@@ -187,20 +201,26 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
     TSubscription subscription;
     subscription.Topic = reader.Str();
     const uint32_t count = reader.U32();
-    for (uint32_t i = 0; i < count && !reader.Failed(); ++i) {
+    // Read no further than the bound: a frame of empty fields is large too.
+    size_t bytes = SubscriptionBytes(subscription);
+    for (uint32_t i = 0; i < count && !reader.Failed() && bytes <= FServer.Settings.MaxSubscriptionBytes; ++i) {
       std::string name = reader.Str();
       std::string value = reader.Str();
+      bytes += FieldBytes(name, value);
       subscription.Filter.emplace_back(std::move(name), std::move(value));
     }
     int32_t code = mcwire::kErrBadRequest;
-    if (reader.Complete()) {
+    if (bytes > FServer.Settings.MaxSubscriptionBytes) {
+      code = mcwire::kErrRefused;
+    } else if (reader.Complete()) {
       std::vector<TSubscription>& list = FServer.Subscribers[FId];
       if (FServer.TopicRefused(subscription.Topic) || list.size() >= FServer.Settings.MaxSubscriptions ||
-          SubscriptionBytes(subscription) > FServer.Settings.MaxSubscriptionBytes) {
+          FServer.SubscriptionBytesHeld + bytes > FServer.Settings.MaxAllSubscriptionBytes) {
         code = mcwire::kErrRefused;
       } else {
         code = subscription.Index = FServer.NextIndex++;
         list.push_back(std::move(subscription));
+        FServer.SubscriptionBytesHeld += bytes;
         ++FServer.Subscriptions;
       }
     }
@@ -212,9 +232,11 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
     const int32_t index = reader.I32();
     int32_t code = mcwire::kErrBadRequest;
     if (reader.Complete()) {
-      const size_t removed =
-          std::erase_if(FServer.Subscribers[FId], [&](const TSubscription& s) { return s.Index == index; });
-      FServer.Subscriptions -= static_cast<int>(removed);
+      const size_t removed = std::erase_if(FServer.Subscribers[FId], [&](const TSubscription& s) {
+        if (s.Index != index) return false;
+        FServer.Forget(s);
+        return true;
+      });
       code = removed > 0 ? mcwire::kOk : mcwire::kErrNoSubscription;
     }
     connection.Send(tuxwire::TWriter().U8(mcwire::kUnsubscribeReply).U32(request).I32(code).Frame());

@@ -33,10 +33,13 @@ struct TMsgServerSettings {
     limits.IdleLimitMs = 8 * 3600 * 1000;
     return limits;
   }();
-  // Past these a subscription is refused with mcwire::kErrRefused. Bytes:
-  // of its topic and its filters' names and values.
+  // Past these a subscription is refused with mcwire::kErrRefused: a
+  // connection's subscriptions, the bytes one holds and the bytes all of
+  // the server's hold. Bytes: of its topic and of every field of its
+  // filter, an empty one too, with what each holds beyond its texts.
   size_t MaxSubscriptions = 1000;
   size_t MaxSubscriptionBytes = 4096;
+  size_t MaxAllSubscriptionBytes = 16u << 20;
   // PEM files of the server's certificate, its key and the CA that signs
   // the clients' certificates: with all three the server speaks only TLS
   // and admits only clients with a certificate of that CA; with none it

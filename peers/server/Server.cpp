@@ -40,6 +40,8 @@ constexpr int kFramesPerTurn = 16;
 // millisecond of the server's CPU (a key exchange and a signature).
 constexpr int kHandshakeStepsPerTurn = 8;
 constexpr int kAcceptsPerTurn = 64;
+// What a queued frame holds beyond its bytes: the string and its slot.
+constexpr size_t kFrameOverhead = sizeof(std::string) + 2 * sizeof(void*);
 constexpr std::chrono::milliseconds kLongestWait{1000};
 
 uint32_t FrameLength(const std::vector<char>& bytes) {
@@ -89,17 +91,29 @@ int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& serv
 // whole frame and the frames not yet written.
 class TLink final : public TConnection {
  public:
-  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits, TThrottledLog& log)
-      : FId(id), FStream(std::move(stream)), FLimits(limits), FLog(log), FOpened(TClock::now()), FLastMove(FOpened) {}
+  // serverHeld: what all connections of the server hold, kept up to date.
+  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits, TThrottledLog& log,
+        size_t& serverHeld)
+      : FId(id), FStream(std::move(stream)), FLimits(limits), FLog(log), FServerHeld(serverHeld),
+        FOpened(TClock::now()), FLastMove(FOpened) {}
+  ~TLink() {
+    Session.reset();
+    FServerHeld -= FIn.capacity() + FQueued;
+  }
+  TLink(const TLink&) = delete;
+  TLink& operator=(const TLink&) = delete;
 
   TConnectionId Id() const override { return FId; }
   void Send(std::string frame) override {
     if (FDead) return;
-    if (FQueued + frame.size() > FLimits.MaxQueuedBytes) {
+    const size_t held = Held(frame);
+    if (FQueued + held > FLimits.MaxQueuedBytes) {
       Drop("it does not take what is sent to it");
       return;
     }
-    FQueued += frame.size();
+    if (!ServerTakes(held)) return;
+    FServerHeld += held;
+    FQueued += held;
     FOut.push_back(std::move(frame));
   }
   void LoggedIn() override { FLoggedIn = true; }
@@ -153,6 +167,34 @@ class TLink final : public TConnection {
   }
 
  private:
+  static size_t Held(const std::string& frame) { return frame.capacity() + kFrameOverhead; }
+
+  // Whether the server may hold more bytes; a connection that would take
+  // it past its bound is dropped instead.
+  bool ServerTakes(size_t more) {
+    if (FServerHeld + more <= FLimits.MaxServerBytes) return true;
+    Drop("the server holds its bound of bytes");
+    return false;
+  }
+
+  // Room in FIn for count more bytes, never beyond the frame they belong
+  // to, so that what is held follows what arrived.
+  bool MakeRoom(size_t count) {
+    const size_t needed = FIn.size() + count, before = FIn.capacity();
+    if (needed <= before) return true;
+    const size_t frameEnd = FIn.size() >= 4 ? 4 + static_cast<size_t>(FrameLength(FIn)) : kReadChunk;
+    const size_t capacity = std::max(needed, std::min(2 * before, frameEnd));
+    if (!ServerTakes(capacity - before)) return false;
+    FIn.reserve(capacity);
+    FServerHeld += FIn.capacity() - before;
+    return true;
+  }
+
+  void ReleaseInput() {
+    FServerHeld -= FIn.capacity();
+    std::vector<char>().swap(FIn);
+  }
+
   // FIn holds only bytes that arrived, never more than the frame they start
   // and the frames after it that came in the same chunk.
   void ReadFrames(char* scratch) {
@@ -171,6 +213,7 @@ class TLink final : public TConnection {
       size_t count = 0;
       const TIoStatus status = FStream->Read(scratch, want, count);
       if (status == TIoStatus::Done) {
+        if (!MakeRoom(count)) return;
         FIn.insert(FIn.end(), scratch, scratch + count);
         taken += count;
         FLastMove = TClock::now();
@@ -192,7 +235,7 @@ class TLink final : public TConnection {
     while (!FDead && !FClosing && FIn.size() >= 4) {
       const uint32_t length = FrameLength(FIn);
       if (length > (FLoggedIn ? FLimits.MaxFrame : FLimits.MaxLoginFrame)) {
-        std::vector<char>().swap(FIn);
+        ReleaseInput();
         Session->OnTooLarge(*this);
         Close();
         return false;
@@ -209,7 +252,7 @@ class TLink final : public TConnection {
       }
       const std::string payload(FIn.begin() + 4, FIn.begin() + 4 + length);
       FIn.erase(FIn.begin(), FIn.begin() + 4 + length);
-      if (FIn.empty() && FIn.capacity() > kReadChunk) std::vector<char>().swap(FIn);
+      if (FIn.empty() && FIn.capacity() > kReadChunk) ReleaseInput();
       Session->OnFrame(*this, payload);
     }
     return !FDead && !FClosing;
@@ -232,7 +275,8 @@ class TLink final : public TConnection {
       FLastMove = TClock::now();
       FWritten += count;
       if (FWritten == frame.size()) {
-        FQueued -= frame.size();
+        FQueued -= Held(frame);
+        FServerHeld -= Held(frame);
         FWritten = 0;
         FOut.pop_front();
       }
@@ -243,11 +287,12 @@ class TLink final : public TConnection {
   const std::unique_ptr<TStream> FStream;
   const TLimits& FLimits;
   TThrottledLog& FLog;
+  size_t& FServerHeld;
   TClock::time_point FOpened, FLastMove, FClosingSince;
   std::vector<char> FIn;
   std::deque<std::string> FOut;
   size_t FWritten = 0;  // of FOut's first frame
-  size_t FQueued = 0;   // bytes in FOut
+  size_t FQueued = 0;   // bytes held by FOut
   uint32_t FFramesBeforeLogin = 0;
   TIoStatus FReadWants = TIoStatus::WantRead, FWriteWants = TIoStatus::WantWrite;
   bool FLoggedIn = false, FClosing = false, FDead = false, FMoreToRead = false;
@@ -278,6 +323,7 @@ struct TServer::Impl final : TOutbox {
   std::map<TConnectionId, std::unique_ptr<TLink>> Links;
   TConnectionId NextId = 1;
   TClock::time_point ListenRestsUntil{};
+  size_t Held = 0;  // by all connections: frames being read and frames queued
   std::deque<TWork> Work;
   uint64_t Turns = 0;
   std::vector<char> Scratch = std::vector<char>(kReadChunk);
@@ -335,7 +381,7 @@ void TServer::Impl::Admit(int fd) {
   try {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits, *Log);
+    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits, *Log, Held);
     link->Session = Sessions(NextId);
     Links.emplace(NextId++, std::move(link));
   } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -527,7 +528,7 @@ TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) 
 TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
   msgserver::TMsgServerSettings settings;
   settings.MaxSubscriptions = 3;
-  settings.MaxSubscriptionBytes = 64;
+  settings.MaxSubscriptionBytes = 256;  // a subscription of one field holds about half of it
   msgserver::TMsgServer server(kPassword, settings);
   TClient client(server.Start());
   ASSERT_EQ(MessageLogin(client), mcwire::kOk);
@@ -536,7 +537,7 @@ TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
     std::string FilterValue;
     bool Accepted;
   } cases[] = {
-      {"larger than a subscription may be", std::string(64, 'v'), false},
+      {"larger than a subscription may be", std::string(256, 'v'), false},
       {"first", "1", true},
       {"second", "2", true},
       {"third", "3", true},
@@ -618,6 +619,85 @@ TEST(HostileClients, FailedConnectionsNeitherFloodTheLogNorWaitForIt) {
   const auto lines = std::count(logged.begin(), logged.end(), '\n');
   EXPECT_LT(lines, kFailedConnections / 10) << logged;
   EXPECT_NE(logged.find("more in the last second"), std::string::npos) << logged;
+}
+
+// After login: clients that each send most of a maximal frame. What the
+// server holds for them all stays within its bound of 64 MiB, so most of
+// them are dropped, and a good client is still served.
+TEST(HostileClients, LargeFramesOfLoggedInClientsStayWithinTheServersBound) {
+  constexpr int kGreedy = 12;
+  constexpr size_t kSent = 15u << 20;
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  const std::string part(1u << 20, 'x');
+  std::vector<std::unique_ptr<TClient>> greedy;
+  int kept = 0;
+  for (int client = 0; client < kGreedy; ++client) {
+    greedy.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(DomainLogin(*greedy.back()), 0);
+    bool sending = greedy.back()->Send(std::string("\x00\xff\xff\xff", 4));
+    for (size_t sent = 0; sent < kSent && sending; sent += part.size()) sending = greedy.back()->Send(part);
+    kept += sending && !greedy.back()->ClosedByServer(std::chrono::milliseconds(200));
+  }
+  EXPECT_LE(kept, 4) << "clients whose 15 MiB the server holds";
+  EXPECT_GE(kept, 1);
+  ExpectDomainServesGoodClients(port);
+}
+
+TEST(HostileClients, EveryFieldOfAFilterCountsAgainstTheSubscriptionsBound) {
+  msgserver::TMsgServer server(kPassword);
+  TClient client(server.Start());
+  ASSERT_EQ(MessageLogin(client), mcwire::kOk);
+  for (const uint32_t emptyFields : {100u, 1000000u}) {
+    SCOPED_TRACE(emptyFields);
+    tuxwire::TWriter frame;
+    frame.U8(mcwire::kSubscribe).U32(7).Str("s").Str("t").U32(emptyFields);
+    for (uint32_t i = 0; i < emptyFields; ++i) frame.Str("").Str("");
+    const std::string answer = client.Ask(frame.Frame());
+    tuxwire::TReader reader(answer);
+    reader.U8();
+    reader.U32();
+    EXPECT_EQ(reader.I32(), mcwire::kErrRefused);
+  }
+  EXPECT_EQ(server.SubscriptionCount(), 0);
+}
+
+// One message for more subscriptions than a turn examines: the fan-out
+// goes on over turns and reaches every subscription exactly once.
+TEST(HostileClients, AFanOutOverManyTurnsReachesEverySubscriptionOnce) {
+  constexpr int kClients = 5, kEach = 1000;  // a connection's most
+  msgserver::TMsgServer server(kPassword);
+  const uint16_t port = server.Start();
+  std::vector<std::unique_ptr<TClient>> clients;
+  std::vector<std::set<int32_t>> indexes(kClients);
+  for (int c = 0; c < kClients; ++c) {
+    clients.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(MessageLogin(*clients.back()), mcwire::kOk);
+    std::string frames;
+    for (int i = 0; i < kEach; ++i)
+      frames += tuxwire::TWriter().U8(mcwire::kSubscribe).U32(i).Str("s").Str("t").U32(0).Frame();
+    ASSERT_TRUE(clients.back()->Send(frames));
+    for (int i = 0; i < kEach; ++i) {
+      const std::string answer = clients.back()->Next();
+      tuxwire::TReader reply(answer);
+      reply.U8();
+      reply.U32();
+      indexes[c].insert(reply.I32());
+    }
+  }
+  ASSERT_EQ(server.SubscriptionCount(), kClients * kEach);
+  ASSERT_TRUE(server.Publish({"t", {}, {}, "all"}));
+  for (int c = 0; c < kClients; ++c) {
+    std::set<int32_t> reached;
+    for (int i = 0; i < kEach; ++i) {
+      const std::string payload = clients[c]->Next();
+      tuxwire::TReader push(payload);
+      push.U8();
+      reached.insert(push.I32());
+    }
+    EXPECT_EQ(reached, indexes[c]) << "client " << c;
+  }
+  EXPECT_EQ(server.PushCount(), kClients * kEach);
 }
 
 }  // namespace
