@@ -108,20 +108,20 @@ int32_t ReplyErrno(const std::string& payload) {
 }
 
 // tpinit's two frames; the reply's tperrno (-1: no reply).
-int32_t DomainLogin(TClient& client) {
+int32_t DomainLogin(TClient& client, const std::string& password = kPassword) {
   const std::string challenge = ReplyData(client.Ask(tuxwire::TWriter().U8(tuxwire::kHello).Frame()));
   tuxwire::TWriter init;
-  init.U8(tuxwire::kInit).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge)).U32(0);
+  init.U8(tuxwire::kInit).Str("u").Str("c").Str(tuxwire::LoginProof(password, challenge)).U32(0);
   return ReplyErrno(client.Ask(init.Frame()));
 }
 
 // The login reply's code (kErrClosed: no reply).
-int32_t MessageLogin(TClient& client) {
+int32_t MessageLogin(TClient& client, const std::string& password = kPassword) {
   const std::string answer = client.Ask(tuxwire::TWriter().U8(mcwire::kHello).Frame());
   tuxwire::TReader challenge(answer);
   challenge.U8();
   tuxwire::TWriter login;
-  login.U8(mcwire::kLogin).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge.Str()));
+  login.U8(mcwire::kLogin).Str("u").Str("c").Str(tuxwire::LoginProof(password, challenge.Str()));
   const std::string reply = client.Ask(login.Frame());
   if (reply.empty()) return mcwire::kErrClosed;
   tuxwire::TReader reader(reply);
@@ -426,7 +426,9 @@ class TAnyServer {
     else FMessages = std::make_unique<msgserver::TMsgServer>(kPassword, settings);
     Port = FDomain ? FDomain->Start() : FMessages->Start();
   }
-  bool Login(TClient& client) const { return FDomain ? DomainLogin(client) == 0 : MessageLogin(client) == mcwire::kOk; }
+  bool Login(TClient& client, const std::string& password = kPassword) const {
+    return FDomain ? DomainLogin(client, password) == 0 : MessageLogin(client, password) == mcwire::kOk;
+  }
   uint16_t Port = 0;
 
  private:
@@ -698,6 +700,19 @@ TEST(HostileClients, AFanOutOverManyTurnsReachesEverySubscriptionOnce) {
     EXPECT_EQ(reached, indexes[c]) << "client " << c;
   }
   EXPECT_EQ(server.PushCount(), kClients * kEach);
+}
+
+// One password try per connection on both servers.
+TEST(HostileClients, ARefusedLoginEndsItsConnection) {
+  for (const TServerKind& kind : kBothServers) {
+    SCOPED_TRACE(kind.Name);
+    TAnyServer server(kind.Domain, {});
+    TClient guesser(server.Port);
+    EXPECT_FALSE(server.Login(guesser, "a guess"));
+    EXPECT_TRUE(guesser.ClosedByServer(std::chrono::seconds(3)));
+    TClient good(server.Port);
+    EXPECT_TRUE(server.Login(good));
+  }
 }
 
 }  // namespace
