@@ -54,7 +54,7 @@ size_t SubscriptionBytes(const TSubscription& subscription) {
 
 // Subscriptions a fan-out examines in one turn of the server: a message
 // for many subscribers spreads over turns instead of lengthening one.
-constexpr size_t kMatchesPerTurn = 4096;
+constexpr size_t kMatchesPerTurn = 16384;
 
 using TSubscribers = std::map<kxserver::TConnectionId, std::vector<TSubscription>>;
 

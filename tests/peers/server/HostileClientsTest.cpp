@@ -667,7 +667,7 @@ TEST(HostileClients, EveryFieldOfAFilterCountsAgainstTheSubscriptionsBound) {
 // One message for more subscriptions than a turn examines: the fan-out
 // goes on over turns and reaches every subscription exactly once.
 TEST(HostileClients, AFanOutOverManyTurnsReachesEverySubscriptionOnce) {
-  constexpr int kClients = 5, kEach = 1000;  // a connection's most
+  constexpr int kClients = 20, kEach = 1000;  // a connection's most
   msgserver::TMsgServer server(kPassword);
   const uint16_t port = server.Start();
   std::vector<std::unique_ptr<TClient>> clients;
