@@ -23,10 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -37,6 +34,7 @@
 #include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
+#include "tests/peers/server/Flood.h"
 
 namespace {
 
@@ -205,49 +203,8 @@ void BM_Message_Held(benchmark::State& state) {
   HoldConnections(state, server.Start(), MessageLogin);
 }
 
-int DialWithoutWaiting(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
-// Connections that send one frame after another and never read, from a
-// thread of their own; one the server ends is opened anew.
-class TFlood {
- public:
-  TFlood(uint16_t port, int connections, const std::string& frame) : FPort(port) {
-    while (FBlock.size() < 16 * 1024) FBlock += frame;
-    for (int i = 0; i < connections; ++i) FFds.push_back(DialWithoutWaiting(port));
-    FThread = std::thread([this] {
-      while (!FStop) {
-        for (int& fd : FFds) {
-          const ssize_t n = ::send(fd, FBlock.data(), FBlock.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-          if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN) {
-            ::close(fd);
-            fd = DialWithoutWaiting(FPort);
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  ~TFlood() {
-    FStop = true;
-    FThread.join();
-    for (int fd : FFds) ::close(fd);
-  }
-
- private:
-  const uint16_t FPort;
-  std::string FBlock;
-  std::vector<int> FFds;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-};
+using kxattack::DialWithoutWaiting;
+using kxattack::TFlood;
 
 // Connections held open while it lives.
 struct THeldConnections {

@@ -39,7 +39,9 @@ constexpr int kFramesPerTurn = 16;
 // Handshake steps of all connections in one turn: a step may cost a
 // millisecond of the server's CPU (a key exchange and a signature).
 constexpr int kHandshakeStepsPerTurn = 8;
-constexpr int kAcceptsPerTurn = 64;
+// Newcomers per turn: half the connections that may wait for their login
+// (TLimits::MaxLoginPending), so that one turn's cannot fill them all.
+constexpr int kAcceptsPerTurn = 32;
 // What a queued frame holds beyond its bytes: the string and its slot.
 constexpr size_t kFrameOverhead = sizeof(std::string) + 2 * sizeof(void*);
 constexpr std::chrono::milliseconds kLongestWait{1000};
@@ -241,15 +243,16 @@ class TLink final : public TConnection {
         return false;
       }
       if (FIn.size() < 4 + static_cast<size_t>(length)) return true;
+      if (!FLoggedIn && FFramesBeforeLogin == FLimits.MaxFramesBeforeLogin) {
+        Close();
+        return false;
+      }
       if (frames >= kFramesPerTurn) {
         FMoreToRead = true;
         return true;
       }
       ++frames;
-      if (!FLoggedIn && ++FFramesBeforeLogin > FLimits.MaxFramesBeforeLogin) {
-        Close();
-        return false;
-      }
+      if (!FLoggedIn) ++FFramesBeforeLogin;
       const std::string payload(FIn.begin() + 4, FIn.begin() + 4 + length);
       FIn.erase(FIn.begin(), FIn.begin() + 4 + length);
       if (FIn.empty() && FIn.capacity() > kReadChunk) ReleaseInput();
@@ -339,7 +342,7 @@ struct TServer::Impl final : TOutbox {
   bool Send(TConnectionId id, std::string frame) override;
   void Accept(TClock::time_point now);
   TLink* OldestNotLoggedIn();
-  void Admit(int fd);
+  void Admit(int fd, TClock::time_point now);
   // Runs one step of a connection; a failure of memory or of its session
   // ends that connection only.
   template <typename Step>
@@ -366,13 +369,14 @@ TLink* TServer::Impl::OldestNotLoggedIn() {
 // login, makes room by closing the oldest of those: an attacker holding
 // slots without a password loses them to newcomers, and logged-in clients
 // keep theirs.
-void TServer::Impl::Admit(int fd) {
+void TServer::Impl::Admit(int fd, TClock::time_point now) {
   size_t waiting = 0;
   for (auto& [id, link] : Links) waiting += !link->HasLoggedIn() && !link->Dead();
   if (Links.size() >= Limits.MaxConnections || waiting >= Limits.MaxLoginPending) {
     TLink* oldest = OldestNotLoggedIn();
     if (!oldest) {
       ::close(fd);
+      Log->Line("connection refused", "the server is full", now);
       return;
     }
     oldest->Drop("closed for a newcomer: the server is full");
@@ -394,7 +398,7 @@ void TServer::Impl::Accept(TClock::time_point now) {
   for (int i = 0; i < kAcceptsPerTurn; ++i) {
     const int fd = ::accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
-      Admit(fd);
+      Admit(fd, now);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;

@@ -30,6 +30,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/peers/server/Flood.h"
 #include "tests/peers/tuxedo/DomainProgram.h"
 
 namespace {
@@ -181,65 +182,8 @@ uint16_t ProgramPort(const DomainProgram& program) {
              : 0;
 }
 
-// A non-blocking socket whose connect to 127.0.0.1:port is under way.
-int DialWithoutWaiting(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
-// Connections that send one frame after another and never read, from a
-// thread of their own: a connection the server ends is opened anew. Stops
-// when destroyed, after kFloodSeconds, or once it opened kMaxOpened
-// connections.
-class TFlood {
- public:
-  static constexpr int kFloodSeconds = 15;
-  static constexpr int kMaxOpened = 20000;
-
-  TFlood(uint16_t port, int connections, const std::string& frame) : FPort(port) {
-    while (FBlock.size() < 16 * 1024) FBlock += frame;
-    for (int i = 0; i < connections; ++i) FFds.push_back(Dial());
-    FThread = std::thread([this] { Run(); });
-  }
-  ~TFlood() {
-    FStop = true;
-    FThread.join();
-    for (int fd : FFds) ::close(fd);
-  }
-  TFlood(const TFlood&) = delete;
-  TFlood& operator=(const TFlood&) = delete;
-
- private:
-  int Dial() {
-    ++FOpened;
-    return DialWithoutWaiting(FPort);
-  }
-  void Run() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFloodSeconds);
-    while (!FStop && std::chrono::steady_clock::now() < end && FOpened < kMaxOpened) {
-      for (int& fd : FFds) {
-        const ssize_t n = ::send(fd, FBlock.data(), FBlock.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN) {
-          ::close(fd);
-          fd = Dial();
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  const uint16_t FPort;
-  std::string FBlock;
-  std::vector<int> FFds;
-  std::atomic<bool> FStop{false};
-  int FOpened = 0;
-  std::thread FThread;
-};
+using kxattack::DialWithoutWaiting;
+using kxattack::TFlood;
 
 // What the host needs of the message server while it is attacked: a good
 // client logs in and subscribes, and a stand-in publisher's messages, one
@@ -280,9 +224,8 @@ void ExpectDomainServesGoodClients(uint16_t port) {
   EXPECT_EQ(served, kRounds) << "rounds of login and call served";
 }
 
-// This process's stderr replaced by a pipe, for as long as the object
-// lives: either read into Text() as it comes, or kept full with nobody
-// draining it. A full pipe is drained after kRescueSeconds at the latest,
+// This process's stderr replaced by a pipe until Close(): either read as
+// it comes, or kept full with nobody draining it. A full pipe is drained after kRescueSeconds at the latest,
 // so that a server stuck on it lets the test end.
 class TStderrPipe {
  public:
@@ -300,23 +243,24 @@ class TStderrPipe {
     ::dup2(FPipe[1], 2);
     FReader = std::thread([this, drained] { Read(drained); });
   }
-  ~TStderrPipe() {
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      FDone = true;
-    }
-    FChanged.notify_all();
-    ::dup2(FSaved, 2);
-    ::close(FSaved);
-    ::close(FPipe[1]);
-    FReader.join();
-    ::close(FPipe[0]);
-  }
+  ~TStderrPipe() { Close(); }
   TStderrPipe(const TStderrPipe&) = delete;
   TStderrPipe& operator=(const TStderrPipe&) = delete;
 
-  std::string Text() {
-    std::lock_guard<std::mutex> guard(FLock);
+  // Puts stderr back and answers all that was read.
+  std::string Close() {
+    if (FReader.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(FLock);
+        FDone = true;
+      }
+      FChanged.notify_all();
+      ::dup2(FSaved, 2);
+      ::close(FSaved);
+      ::close(FPipe[1]);
+      FReader.join();
+      ::close(FPipe[0]);
+    }
     return FText;
   }
 
@@ -616,7 +560,7 @@ TEST(HostileClients, FailedConnectionsNeitherFloodTheLogNorWaitForIt) {
     server.Start();
     FailConnections(server.Port());
     server.Stop();
-    logged = read.Text();
+    logged = read.Close();
   }
   const auto lines = std::count(logged.begin(), logged.end(), '\n');
   EXPECT_LT(lines, kFailedConnections / 10) << logged;
