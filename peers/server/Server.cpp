@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -503,6 +504,7 @@ void TServer::Impl::Run() {
     ++Turns;
   }
   Links.clear();
+  assert(Held == 0);
   Work.clear();
   Log->Flush(TClock::time_point::max());  // every sum is told at the end
 }
