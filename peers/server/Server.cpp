@@ -129,6 +129,7 @@ class TLink final : public TConnection {
 
   bool Dead() const { return FDead; }
   bool HasLoggedIn() const { return FLoggedIn; }
+  bool StartedLogin() const { return FFramesBeforeLogin > 0; }
   void Drop(const std::string& why) {
     if (!FDead) FLog.Line("connection " + IntToStr(static_cast<int64_t>(FId)) + " dropped", why, TClock::now());
     FDead = true;
@@ -342,7 +343,7 @@ struct TServer::Impl final : TOutbox {
   void DoWork();
   bool Send(TConnectionId id, std::string frame) override;
   void Accept(TClock::time_point now);
-  TLink* OldestNotLoggedIn();
+  TLink* ToMakeRoom();
   void Admit(int fd, TClock::time_point now);
   // Runs one step of a connection; a failure of memory or of its session
   // ends that connection only.
@@ -359,22 +360,28 @@ struct TServer::Impl final : TOutbox {
   void Reap();
 };
 
-// The oldest connection that has not logged in; ids grow with age.
-TLink* TServer::Impl::OldestNotLoggedIn() {
-  for (auto& [id, link] : Links)
-    if (!link->HasLoggedIn() && !link->Dead()) return link.get();
-  return nullptr;
+// The connection to close for a newcomer: the oldest of those that have
+// not logged in and sent no frame yet, else the oldest that has not logged
+// in; ids grow with age.
+TLink* TServer::Impl::ToMakeRoom() {
+  TLink* oldest = nullptr;
+  for (auto& [id, link] : Links) {
+    if (link->HasLoggedIn() || link->Dead()) continue;
+    if (!link->StartedLogin()) return link.get();
+    if (!oldest) oldest = link.get();
+  }
+  return oldest;
 }
 
 // A full server, or one with its bound of connections waiting for their
-// login, makes room by closing the oldest of those: an attacker holding
-// slots without a password loses them to newcomers, and logged-in clients
-// keep theirs.
+// login, makes room by closing one of those: an attacker holding slots
+// without a password loses them to newcomers, a client in the middle of
+// its login goes last, and logged-in clients keep their slots.
 void TServer::Impl::Admit(int fd, TClock::time_point now) {
   size_t waiting = 0;
   for (auto& [id, link] : Links) waiting += !link->HasLoggedIn() && !link->Dead();
   if (Links.size() >= Limits.MaxConnections || waiting >= Limits.MaxLoginPending) {
-    TLink* oldest = OldestNotLoggedIn();
+    TLink* oldest = ToMakeRoom();
     if (!oldest) {
       ::close(fd);
       Log->Line("connection refused", "the server is full", now);

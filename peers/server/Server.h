@@ -5,9 +5,10 @@
 // Nothing a client does blocks the loop or any other client, and no other
 // thread ever waits for the loop:
 //  - connections are bounded; a full server makes room for a newcomer by
-//    closing the oldest connection that has not logged in, and so do
-//    connections waiting for their login past their own bound; only a
-//    server full of logged-in connections closes the newcomer;
+//    closing the oldest connection that has not logged in (those that sent
+//    no frame yet first), and so do connections waiting for their login
+//    past their own bound; only a server full of logged-in connections
+//    closes the newcomer;
 //  - each turn of the loop does a bounded share of every connection's work
 //    (bytes read, frames handled, handshake steps) and of the work handed
 //    over by other threads;

@@ -185,15 +185,28 @@ uint16_t ProgramPort(const DomainProgram& program) {
 using kxattack::DialWithoutWaiting;
 using kxattack::TFlood;
 
+// A client logged in within a few seconds: while an attack has newcomers
+// compete for the slots, a good client may lose a try and tries again, as
+// the task does at its next cycle.
+template <typename Login>
+std::unique_ptr<TClient> LoggedInClient(uint16_t port, Login login, int32_t ok) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    auto client = std::make_unique<TClient>(port);
+    if (login(*client, kPassword) == ok) return client;
+  } while (std::chrono::steady_clock::now() < giveUp);
+  return nullptr;
+}
+
 // What the host needs of the message server while it is attacked: a good
 // client logs in and subscribes, and a stand-in publisher's messages, one
 // every few milliseconds, all reach it. Publish never waits for the
 // server's loop, so the publisher is done long before the generous bound.
 void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server, uint16_t port) {
   constexpr int kMessages = 100;
-  TClient subscriber(port);
-  ASSERT_EQ(MessageLogin(subscriber), mcwire::kOk) << "a good client logs in";
-  ASSERT_GT(Subscribe(subscriber, "pace"), 0);
+  std::unique_ptr<TClient> subscriber = LoggedInClient(port, MessageLogin, mcwire::kOk);
+  ASSERT_TRUE(subscriber) << "a good client logs in";
+  ASSERT_GT(Subscribe(*subscriber, "pace"), 0);
   auto publishing = std::async(std::launch::async, [&] {
     int handedOver = 0;
     for (int i = 0; i < kMessages; ++i) {
@@ -205,7 +218,7 @@ void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server, uint16_t port) 
   EXPECT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
       << "the publisher waited for the server";
   int received = 0;
-  while (received < kMessages && !subscriber.Next().empty()) ++received;
+  while (received < kMessages && !subscriber->Next().empty()) ++received;
   EXPECT_EQ(publishing.get(), kMessages);
   EXPECT_EQ(received, kMessages) << "pushes that reached the good client";
 }
@@ -216,10 +229,9 @@ void ExpectDomainServesGoodClients(uint16_t port) {
   constexpr int kRounds = 20;
   int served = 0;
   for (int round = 0; round < kRounds; ++round) {
-    TClient client(port);
-    if (DomainLogin(client) != 0) continue;
+    std::unique_ptr<TClient> client = LoggedInClient(port, DomainLogin, 0);
     const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
-    if (ReplyErrno(client.Ask(call)) == 0) ++served;
+    if (client && ReplyErrno(client->Ask(call)) == 0) ++served;
   }
   EXPECT_EQ(served, kRounds) << "rounds of login and call served";
 }
