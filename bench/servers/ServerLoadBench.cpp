@@ -7,7 +7,14 @@
 //    frame back on one blocking socket: what loopback itself costs;
 //  - *_Held: kHeld idle clients connected at once; counters give the
 //    process's resident and virtual memory and threads added while they
-//    are held.
+//    are held;
+//  - attacks, each beside the same exchange without it: *_HelloFlood, 64
+//    connections without a password sending hello frames and never
+//    reading; *_IdleFlood, 300 idle connections held (more than the
+//    servers' bound); *_250x1000, 250 logged-in connections with 1,000
+//    subscriptions each that no message matches. Message_Push: publish one
+//    message and read it on a subscriber; Message_PublishCall: what the
+//    Publish call itself costs its caller (the host's thread).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -18,6 +25,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +34,7 @@
 #include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
+#include "tests/peers/server/Flood.h"
 
 namespace {
 
@@ -194,6 +203,125 @@ void BM_Message_Held(benchmark::State& state) {
   HoldConnections(state, server.Start(), MessageLogin);
 }
 
+using kxattack::DialWithoutWaiting;
+using kxattack::TFlood;
+
+// Connections held open while it lives.
+struct THeldConnections {
+  std::vector<int> Fds;
+  ~THeldConnections() {
+    for (int fd : Fds) ::close(fd);
+  }
+};
+
+std::unique_ptr<THeldConnections> IdleConnections(uint16_t port, int count) {
+  auto held = std::make_unique<THeldConnections>();
+  for (int i = 0; i < count; ++i) held->Fds.push_back(DialWithoutWaiting(port));
+  // Past the listen backlog a connect completes when its SYN is sent again
+  // (after a second).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  return held;
+}
+
+void Subscribe(int fd, const std::string& topic) {
+  tuxwire::TWriter subscribe;
+  subscribe.U8(mcwire::kSubscribe).U32(1).Str("bench").Str(topic).U32(0);
+  Exchange(fd, subscribe.Frame());
+}
+
+// 250 logged-in connections with 1,000 subscriptions each (the servers'
+// most per connection) that no bench message matches.
+std::unique_ptr<THeldConnections> ManySubscribers(uint16_t port) {
+  auto held = std::make_unique<THeldConnections>();
+  std::vector<int>& fds = held->Fds;
+  tuxwire::TWriter subscribe;
+  subscribe.U8(mcwire::kSubscribe).U32(1).Str("bench").Str("other").U32(1).Str("market_no").Str("x");
+  std::string frames;
+  for (int i = 0; i < 1000; ++i) frames += subscribe.Frame();
+  for (int c = 0; c < 250; ++c) {
+    fds.push_back(MessageLogin(port));
+    if (!tuxwire::SendAll(fds.back(), frames)) abort();
+    std::string payload;
+    for (int i = 0; i < 1000; ++i)
+      if (tuxwire::ReadFrame(fds.back(), payload) != tuxwire::TReadResult::Ok) abort();
+  }
+  return held;
+}
+
+template <typename Attack>
+void MessagePush(benchmark::State& state, Attack attack) {
+  msgserver::TMsgServer server(kPassword);
+  const uint16_t port = server.Start();
+  const int fd = MessageLogin(port);
+  Subscribe(fd, "pace");
+  [[maybe_unused]] const auto attacking = attack(port);  // lasts as long as the exchanges
+  std::string payload;
+  for (auto _ : state) {
+    server.Publish({"pace", {}, {}, "m"});
+    if (tuxwire::ReadFrame(fd, payload) != tuxwire::TReadResult::Ok) abort();
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <typename Attack>
+void DomainCalls(benchmark::State& state, Attack attack) {
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  [[maybe_unused]] const auto attacking = attack(port);  // lasts as long as the exchanges
+  const int fd = DomainLogin(port);
+  const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+  for (auto _ : state) Exchange(fd, call);
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+
+auto NoAttack = [](uint16_t) { return 0; };
+auto MessageHelloFlood = [](uint16_t port) {
+  return std::make_unique<TFlood>(port, 64, tuxwire::TWriter().U8(mcwire::kHello).Frame());
+};
+auto DomainHelloFlood = [](uint16_t port) {
+  return std::make_unique<TFlood>(port, 64, tuxwire::TWriter().U8(tuxwire::kHello).Frame());
+};
+
+void BM_Message_Push(benchmark::State& state) { MessagePush(state, NoAttack); }
+void BM_Message_Push_HelloFlood(benchmark::State& state) { MessagePush(state, MessageHelloFlood); }
+void BM_Message_Push_250x1000(benchmark::State& state) {
+  MessagePush(state, [](uint16_t port) { return ManySubscribers(port); });
+}
+void BM_Domain_Calls_HelloFlood(benchmark::State& state) { DomainCalls(state, DomainHelloFlood); }
+
+void BM_Message_PublishCall_250x1000(benchmark::State& state) {
+  msgserver::TMsgServer server(kPassword);
+  const auto subscribers = ManySubscribers(server.Start());
+  for (auto _ : state) server.Publish({"pace", {}, {}, "m"});
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A login while the slots are held by connections without a password;
+// "refused" counts the logins that did not get through.
+void BM_Domain_Logins_IdleFlood(benchmark::State& state) {
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  const auto idle = IdleConnections(port, 300);
+  const std::string hello = tuxwire::TWriter().U8(tuxwire::kHello).Frame();
+  double refused = 0;
+  for (auto _ : state) {
+    const int fd = Dial(port);
+    std::string payload;
+    const bool answered = tuxwire::SendAll(fd, hello) && tuxwire::ReadFrame(fd, payload) == tuxwire::TReadResult::Ok;
+    if (answered) {
+      tuxwire::TWriter init;
+      init.U8(tuxwire::kInit).Str("bench").Str("bench").Str(tuxwire::LoginProof(kPassword, ReplyData(payload))).U32(0);
+      Exchange(fd, init.Frame());
+    }
+    refused += !answered;
+    ::close(fd);
+  }
+  state.counters["refused"] = refused;
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Echo_Calls)->UseRealTime();
@@ -203,5 +331,11 @@ BENCHMARK(BM_Domain_Held)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Message_Logins)->UseRealTime();
 BENCHMARK(BM_Message_Calls)->UseRealTime();
 BENCHMARK(BM_Message_Held)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Message_Push)->UseRealTime();
+BENCHMARK(BM_Message_Push_HelloFlood)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Message_Push_250x1000)->UseRealTime();
+BENCHMARK(BM_Message_PublishCall_250x1000)->UseRealTime();
+BENCHMARK(BM_Domain_Calls_HelloFlood)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Domain_Logins_IdleFlood)->UseRealTime()->Iterations(200);
 
 BENCHMARK_MAIN();

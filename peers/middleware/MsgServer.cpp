@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -36,24 +37,98 @@ bool Matches(const TSubscription& subscription, const TPushMessage& message) {
   return true;
 }
 
-// Texts, filter names and values of one subscription as it came.
+// What one field of a filter holds beyond its texts, so that empty fields
+// count too.
+constexpr size_t kFieldOverhead = sizeof(std::pair<std::string, std::string>);
+
+size_t FieldBytes(const std::string& name, const std::string& value) {
+  return kFieldOverhead + name.size() + value.size();
+}
+
+// What one subscription holds: its topic and every field of its filter.
 size_t SubscriptionBytes(const TSubscription& subscription) {
-  size_t bytes = subscription.Topic.size();
-  for (const auto& [name, value] : subscription.Filter) bytes += name.size() + value.size();
+  size_t bytes = sizeof(TSubscription) + subscription.Topic.size();
+  for (const auto& [name, value] : subscription.Filter) bytes += FieldBytes(name, value);
   return bytes;
 }
+
+// Subscriptions a fan-out examines in one turn of the server: a message
+// for many subscribers spreads over turns instead of lengthening one.
+constexpr size_t kMatchesPerTurn = 16384;
+
+using TSubscribers = std::map<kxserver::TConnectionId, std::vector<TSubscription>>;
+
+// One message on its way to the subscriptions it matches, in the order of
+// connections and of their subscriptions' indexes, which only grow.
+class TFanOut {
+ public:
+  TFanOut(TPushMessage message, const TSubscribers& subscribers, std::atomic<int>& pushes)
+      : FMessage(std::move(message)), FKeywords(f2::KeywordPacket(FMessage.Keywords)), FSubscribers(subscribers),
+        FPushes(pushes) {}
+
+  // Goes on where the last share ended; true once every subscription was
+  // examined.
+  bool Step(kxserver::TOutbox& outbox) {
+    size_t examined = 0;
+    for (auto it = FSubscribers.lower_bound(FConnection); it != FSubscribers.end(); ++it) {
+      if (it->first != FConnection) {
+        FConnection = it->first;
+        FAfterIndex = 0;
+      }
+      const std::vector<TSubscription>& list = it->second;
+      auto next = std::upper_bound(list.begin(), list.end(), FAfterIndex,
+                                   [](int32_t index, const TSubscription& s) { return index < s.Index; });
+      for (; next != list.end(); ++next) {
+        if (examined++ == kMatchesPerTurn) return false;
+        FAfterIndex = next->Index;
+        if (Matches(*next, FMessage) && outbox.Send(FConnection, Push(next->Index))) ++FPushes;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string Push(int32_t index) const {
+    return tuxwire::TWriter()
+        .U8(mcwire::kPush)
+        .I32(index)
+        .Str(FMessage.Topic)
+        .Str(FKeywords)
+        .Str(FMessage.Body)
+        .Frame();
+  }
+
+  const TPushMessage FMessage;
+  const std::string FKeywords;
+  const TSubscribers& FSubscribers;
+  std::atomic<int>& FPushes;
+  kxserver::TConnectionId FConnection = 0;
+  int32_t FAfterIndex = 0;  // of FConnection's subscriptions, those up to it are done
+};
 
 }  // namespace
 
 struct TMsgServer::Impl {
   TMsgServerSettings Settings;
-  std::mutex Lock;  // guards the four below
+  std::mutex Lock;  // guards the two below
   std::string Password;
   std::set<std::string> RefusedTopics;
-  // The subscriptions of every logged-in connection.
-  std::map<kxserver::TConnectionId, std::vector<TSubscription>> Subscribers;
+  // The server's thread only: the subscriptions of every logged-in
+  // connection.
+  TSubscribers Subscribers;
+  size_t SubscriptionBytesHeld = 0;  // by every subscription in Subscribers
   int32_t NextIndex = 1;
-  std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0};
+  std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0}, Subscriptions{0}, Pushes{0};
+
+  // Before a subscription goes.
+  void Forget(const TSubscription& subscription) {
+    SubscriptionBytesHeld -= SubscriptionBytes(subscription);
+    --Subscriptions;
+  }
+  bool TopicRefused(const std::string& topic) {
+    std::lock_guard<std::mutex> guard(Lock);
+    return RefusedTopics.count(topic) > 0;
+  }
 
   class TSession;
   // Before the server, whose streams use it.
@@ -66,8 +141,10 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
  public:
   TSession(Impl& server, kxserver::TConnectionId id) : FServer(server), FId(id) {}
   ~TSession() override {
-    std::lock_guard<std::mutex> guard(FServer.Lock);
-    FServer.Subscribers.erase(FId);
+    const auto found = FServer.Subscribers.find(FId);
+    if (found == FServer.Subscribers.end()) return;
+    for (const TSubscription& subscription : found->second) FServer.Forget(subscription);
+    FServer.Subscribers.erase(found);
   }
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
@@ -110,10 +187,7 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
       connection.Close();
       return;
     }
-    {
-      std::lock_guard<std::mutex> guard(FServer.Lock);
-      FServer.Subscribers[FId];
-    }
+    FServer.Subscribers[FId];
     FLoggedIn = true;
     connection.LoggedIn();
     ++FServer.Logins;
@@ -127,21 +201,27 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
     TSubscription subscription;
     subscription.Topic = reader.Str();
     const uint32_t count = reader.U32();
-    for (uint32_t i = 0; i < count && !reader.Failed(); ++i) {
+    // Read no further than the bound: a frame of empty fields is large too.
+    size_t bytes = SubscriptionBytes(subscription);
+    for (uint32_t i = 0; i < count && !reader.Failed() && bytes <= FServer.Settings.MaxSubscriptionBytes; ++i) {
       std::string name = reader.Str();
       std::string value = reader.Str();
+      bytes += FieldBytes(name, value);
       subscription.Filter.emplace_back(std::move(name), std::move(value));
     }
     int32_t code = mcwire::kErrBadRequest;
-    if (reader.Complete()) {
-      std::lock_guard<std::mutex> guard(FServer.Lock);
+    if (bytes > FServer.Settings.MaxSubscriptionBytes) {
+      code = mcwire::kErrRefused;
+    } else if (reader.Complete()) {
       std::vector<TSubscription>& list = FServer.Subscribers[FId];
-      if (FServer.RefusedTopics.count(subscription.Topic) || list.size() >= FServer.Settings.MaxSubscriptions ||
-          SubscriptionBytes(subscription) > FServer.Settings.MaxSubscriptionBytes) {
+      if (FServer.TopicRefused(subscription.Topic) || list.size() >= FServer.Settings.MaxSubscriptions ||
+          FServer.SubscriptionBytesHeld + bytes > FServer.Settings.MaxAllSubscriptionBytes) {
         code = mcwire::kErrRefused;
       } else {
         code = subscription.Index = FServer.NextIndex++;
         list.push_back(std::move(subscription));
+        FServer.SubscriptionBytesHeld += bytes;
+        ++FServer.Subscriptions;
       }
     }
     connection.Send(tuxwire::TWriter().U8(mcwire::kSubscribeReply).U32(request).I32(code).Frame());
@@ -152,9 +232,11 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
     const int32_t index = reader.I32();
     int32_t code = mcwire::kErrBadRequest;
     if (reader.Complete()) {
-      std::lock_guard<std::mutex> guard(FServer.Lock);
-      const size_t removed =
-          std::erase_if(FServer.Subscribers[FId], [&](const TSubscription& s) { return s.Index == index; });
+      const size_t removed = std::erase_if(FServer.Subscribers[FId], [&](const TSubscription& s) {
+        if (s.Index != index) return false;
+        FServer.Forget(s);
+        return true;
+      });
       code = removed > 0 ? mcwire::kOk : mcwire::kErrNoSubscription;
     }
     connection.Send(tuxwire::TWriter().U8(mcwire::kUnsubscribeReply).U32(request).I32(code).Frame());
@@ -191,27 +273,9 @@ uint16_t TMsgServer::Port() const { return FImpl->Server->Port(); }
 
 std::string TMsgServer::Address() const { return "127.0.0.1:" + IntToStr(Port()); }
 
-int TMsgServer::Publish(const TPushMessage& message) {
-  const std::string keywords = f2::KeywordPacket(message.Keywords);
-  std::vector<std::pair<kxserver::TConnectionId, std::string>> pushes;
-  {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    for (const auto& [id, subscriptions] : FImpl->Subscribers)
-      for (const TSubscription& subscription : subscriptions)
-        if (Matches(subscription, message))
-          pushes.emplace_back(id, tuxwire::TWriter()
-                                      .U8(mcwire::kPush)
-                                      .I32(subscription.Index)
-                                      .Str(message.Topic)
-                                      .Str(keywords)
-                                      .Str(message.Body)
-                                      .Frame());
-  }
-  // Queued only: a subscriber that does not read is dropped, never waited for.
-  int delivered = 0;
-  for (auto& [id, frame] : pushes)
-    if (FImpl->Server->Send(id, std::move(frame))) ++delivered;
-  return delivered;
+bool TMsgServer::Publish(const TPushMessage& message) {
+  auto fanOut = std::make_shared<TFanOut>(message, FImpl->Subscribers, FImpl->Pushes);
+  return FImpl->Server->Post([fanOut](kxserver::TOutbox& outbox) { return fanOut->Step(outbox); });
 }
 
 void TMsgServer::SetRefusedTopics(std::set<std::string> topics) {
@@ -225,11 +289,7 @@ int TMsgServer::LoginCount() const { return FImpl->Logins; }
 int TMsgServer::RefusedLoginCount() const { return FImpl->RefusedLogins; }
 int TMsgServer::SubscribeRequestCount() const { return FImpl->SubscribeRequests; }
 
-int TMsgServer::SubscriptionCount() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  int count = 0;
-  for (const auto& entry : FImpl->Subscribers) count += static_cast<int>(entry.second.size());
-  return count;
-}
+int TMsgServer::SubscriptionCount() const { return FImpl->Subscriptions; }
+int TMsgServer::PushCount() const { return FImpl->Pushes; }
 
 }  // namespace msgserver

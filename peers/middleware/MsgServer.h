@@ -33,10 +33,13 @@ struct TMsgServerSettings {
     limits.IdleLimitMs = 8 * 3600 * 1000;
     return limits;
   }();
-  // Past these a subscription is refused with mcwire::kErrRefused. Bytes:
-  // of its topic and its filters' names and values.
+  // Past these a subscription is refused with mcwire::kErrRefused: a
+  // connection's subscriptions, the bytes one holds and the bytes all of
+  // the server's hold. Bytes: of its topic and of every field of its
+  // filter, an empty one too, with what each holds beyond its texts.
   size_t MaxSubscriptions = 1000;
   size_t MaxSubscriptionBytes = 4096;
+  size_t MaxAllSubscriptionBytes = 16u << 20;
   // PEM files of the server's certificate, its key and the CA that signs
   // the clients' certificates: with all three the server speaks only TLS
   // and admits only clients with a certificate of that CA; with none it
@@ -63,20 +66,24 @@ class TMsgServer {
   // What the client's server list holds: "127.0.0.1:<port>".
   std::string Address() const;
 
-  // Queues the message to every matching subscription; their number. Never
-  // waits for a subscriber: one that does not take its pushes is dropped.
-  int Publish(const TPushMessage& message);
+  // Hands the message to the server's thread, which queues it to every
+  // matching subscription; never waits for that thread nor for a
+  // subscriber (one that does not take its pushes is dropped). False when
+  // the server does not run or too many messages wait already.
+  bool Publish(const TPushMessage& message);
   // Subscriptions of these topics are refused with mcwire::kErrRefused.
   void SetRefusedTopics(std::set<std::string> topics);
   // Closes every session as if the server had gone away (listener stays).
   void DropSessions();
 
   // For tests and the demo: sessions logged in, logins refused, live
-  // subscriptions, subscription requests seen.
+  // subscriptions, subscription requests seen, pushes queued to
+  // subscriptions.
   int LoginCount() const;
   int RefusedLoginCount() const;
   int SubscriptionCount() const;
   int SubscribeRequestCount() const;
+  int PushCount() const;
 
  private:
   struct Impl;

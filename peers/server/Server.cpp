@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "peers/server/ThrottledLog.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kxserver {
@@ -30,16 +31,25 @@ namespace {
 // From <thread>: <chrono> itself does not compile as GBK.
 using TClock = std::chrono::steady_clock;
 
+// What one connection may do in one turn of the loop, so that no client
+// lengthens the others' turns: bytes read (one chunk), whole frames handed
+// to its session.
 constexpr size_t kReadChunk = 64 * 1024;
-// Bytes one connection may read in one turn of the loop, so a fast sender
-// cannot starve the others.
-constexpr size_t kReadPerTurn = 1u << 20;
-constexpr int kAcceptsPerTurn = 64;
+constexpr size_t kReadPerTurn = kReadChunk;
+constexpr int kFramesPerTurn = 16;
+// Handshake steps of all connections in one turn: a step may cost a
+// millisecond of the server's CPU (a key exchange and a signature).
+constexpr int kHandshakeStepsPerTurn = 8;
+// Newcomers per turn: half the connections that may wait for their login
+// (TLimits::MaxLoginPending), so that one turn's cannot fill them all.
+constexpr int kAcceptsPerTurn = 32;
+// What a queued frame holds beyond its bytes: the string and its slot.
+constexpr size_t kFrameOverhead = sizeof(std::string) + 2 * sizeof(void*);
 constexpr std::chrono::milliseconds kLongestWait{1000};
 
-uint32_t FrameLength(const std::string& bytes, size_t at) {
+uint32_t FrameLength(const std::vector<char>& bytes) {
   uint32_t length = 0;
-  for (size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<uint8_t>(bytes[at + i]);
+  for (size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<uint8_t>(bytes[i]);
   return length;
 }
 
@@ -84,17 +94,29 @@ int ListenOnLoopback(uint16_t port, uint16_t& boundPort, const std::string& serv
 // whole frame and the frames not yet written.
 class TLink final : public TConnection {
  public:
-  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits)
-      : FId(id), FStream(std::move(stream)), FLimits(limits), FOpened(TClock::now()), FLastMove(FOpened) {}
+  // serverHeld: what all connections of the server hold, kept up to date.
+  TLink(TConnectionId id, std::unique_ptr<TStream> stream, const TLimits& limits, TThrottledLog& log,
+        size_t& serverHeld)
+      : FId(id), FStream(std::move(stream)), FLimits(limits), FLog(log), FServerHeld(serverHeld),
+        FOpened(TClock::now()), FLastMove(FOpened) {}
+  ~TLink() {
+    Session.reset();
+    FServerHeld -= FIn.capacity() + FQueued;
+  }
+  TLink(const TLink&) = delete;
+  TLink& operator=(const TLink&) = delete;
 
   TConnectionId Id() const override { return FId; }
   void Send(std::string frame) override {
     if (FDead) return;
-    if (FQueued + frame.size() > FLimits.MaxQueuedBytes) {
-      Drop("it does not take what is sent to it (" + IntToStr(static_cast<int64_t>(FQueued)) + " bytes waiting)");
+    const size_t held = Held(frame);
+    if (FQueued + held > FLimits.MaxQueuedBytes) {
+      Drop("it does not take what is sent to it");
       return;
     }
-    FQueued += frame.size();
+    if (!ServerTakes(held)) return;
+    FServerHeld += held;
+    FQueued += held;
     FOut.push_back(std::move(frame));
   }
   void LoggedIn() override { FLoggedIn = true; }
@@ -104,13 +126,12 @@ class TLink final : public TConnection {
   }
 
   std::unique_ptr<TSession> Session;
-  std::string ServerName;
 
   bool Dead() const { return FDead; }
+  bool HasLoggedIn() const { return FLoggedIn; }
+  bool StartedLogin() const { return FFramesBeforeLogin > 0; }
   void Drop(const std::string& why) {
-    if (!FDead)
-      std::fprintf(stderr, "%s: connection %llu dropped: %s\n", ServerName.c_str(),
-                   static_cast<unsigned long long>(FId), why.c_str());
+    if (!FDead) FLog.Line("connection " + IntToStr(static_cast<int64_t>(FId)) + " dropped", why, TClock::now());
     FDead = true;
   }
   void End() { FDead = true; }
@@ -123,6 +144,9 @@ class TLink final : public TConnection {
   }
   int Fd() const { return FStream->Fd(); }
   bool MoreToRead() const { return FMoreToRead && !FDead && !FClosing; }
+  bool Handshaking() const { return FStream->Handshaking(); }
+  // Turned at the next turn without waiting for its socket.
+  void Defer() { FMoreToRead = true; }
 
   // When the connection is closed for time. One that closes lingers no
   // longer than a login may take.
@@ -137,8 +161,9 @@ class TLink final : public TConnection {
     else Drop(FLoggedIn ? "idle" : "no login in time");
   }
 
-  // Reads what has arrived, hands every whole frame to the session and
-  // writes what is queued. scratch: kReadChunk bytes to read into.
+  // Reads what has arrived, hands whole frames to the session and writes
+  // what is queued, each within its share of a turn. scratch: kReadChunk
+  // bytes to read into.
   void Turn(char* scratch) {
     if (!FClosing) ReadFrames(scratch);
     if (!FDead) WriteQueued();
@@ -146,26 +171,58 @@ class TLink final : public TConnection {
   }
 
  private:
-  // FIn holds only bytes that arrived, never more than the frame they start.
+  static size_t Held(const std::string& frame) { return frame.capacity() + kFrameOverhead; }
+
+  // Whether the server may hold more bytes; a connection that would take
+  // it past its bound is dropped instead.
+  bool ServerTakes(size_t more) {
+    if (FServerHeld + more <= FLimits.MaxServerBytes) return true;
+    Drop("the server holds its bound of bytes");
+    return false;
+  }
+
+  // Room in FIn for count more bytes, never beyond the frame they belong
+  // to, so that what is held follows what arrived.
+  bool MakeRoom(size_t count) {
+    const size_t needed = FIn.size() + count, before = FIn.capacity();
+    if (needed <= before) return true;
+    const size_t frameEnd = FIn.size() >= 4 ? 4 + static_cast<size_t>(FrameLength(FIn)) : kReadChunk;
+    const size_t capacity = std::max(needed, std::min(2 * before, frameEnd));
+    if (!ServerTakes(capacity - before)) return false;
+    FIn.reserve(capacity);
+    FServerHeld += FIn.capacity() - before;
+    return true;
+  }
+
+  void ReleaseInput() {
+    FServerHeld -= FIn.capacity();
+    std::vector<char>().swap(FIn);
+  }
+
+  // FIn holds only bytes that arrived, never more than the frame they start
+  // and the frames after it that came in the same chunk.
   void ReadFrames(char* scratch) {
     FMoreToRead = false;
+    int frames = 0;
+    if (!TakeFrames(frames)) return;
     for (size_t taken = 0; !FDead && !FClosing;) {
-      if (taken >= kReadPerTurn) {
-        // The stream may hold more than its socket shows: read on next turn
+      if (taken >= kReadPerTurn || frames >= kFramesPerTurn) {
+        // The stream may hold more than its socket shows: go on next turn
         // without waiting for the socket.
         FMoreToRead = true;
         return;
       }
-      if (!TakeFrames()) return;
       size_t want = kReadChunk;
-      if (FIn.size() >= 4) want = std::min<size_t>(want, 4 + FrameLength(FIn, 0) - FIn.size());
+      if (FIn.size() >= 4) want = std::min<size_t>(want, 4 + FrameLength(FIn) - FIn.size());
       size_t count = 0;
       const TIoStatus status = FStream->Read(scratch, want, count);
       if (status == TIoStatus::Done) {
-        FIn.append(scratch, count);
+        if (!MakeRoom(count)) return;
+        FIn.insert(FIn.end(), scratch, scratch + count);
         taken += count;
         FLastMove = TClock::now();
         FReadWants = TIoStatus::WantRead;
+        if (!TakeFrames(frames)) return;
         continue;
       }
       if (status == TIoStatus::WantRead || status == TIoStatus::WantWrite) {
@@ -174,23 +231,33 @@ class TLink final : public TConnection {
       }
       End();
     }
-    TakeFrames();
   }
 
-  // False once the connection reads no more.
-  bool TakeFrames() {
+  // Hands whole frames to the session while the turn's share of frames
+  // lasts; false once the connection reads no more.
+  bool TakeFrames(int& frames) {
     while (!FDead && !FClosing && FIn.size() >= 4) {
-      const uint32_t length = FrameLength(FIn, 0);
+      const uint32_t length = FrameLength(FIn);
       if (length > (FLoggedIn ? FLimits.MaxFrame : FLimits.MaxLoginFrame)) {
-        FIn.clear();
+        ReleaseInput();
         Session->OnTooLarge(*this);
         Close();
         return false;
       }
       if (FIn.size() < 4 + static_cast<size_t>(length)) return true;
-      const std::string payload = FIn.substr(4, length);
-      FIn.erase(0, 4 + static_cast<size_t>(length));
-      if (FIn.empty()) std::string().swap(FIn);
+      if (!FLoggedIn && FFramesBeforeLogin == FLimits.MaxFramesBeforeLogin) {
+        Close();
+        return false;
+      }
+      if (frames >= kFramesPerTurn) {
+        FMoreToRead = true;
+        return true;
+      }
+      ++frames;
+      if (!FLoggedIn) ++FFramesBeforeLogin;
+      const std::string payload(FIn.begin() + 4, FIn.begin() + 4 + length);
+      FIn.erase(FIn.begin(), FIn.begin() + 4 + length);
+      if (FIn.empty() && FIn.capacity() > kReadChunk) ReleaseInput();
       Session->OnFrame(*this, payload);
     }
     return !FDead && !FClosing;
@@ -213,7 +280,8 @@ class TLink final : public TConnection {
       FLastMove = TClock::now();
       FWritten += count;
       if (FWritten == frame.size()) {
-        FQueued -= frame.size();
+        FQueued -= Held(frame);
+        FServerHeld -= Held(frame);
         FWritten = 0;
         FOut.pop_front();
       }
@@ -223,30 +291,46 @@ class TLink final : public TConnection {
   const TConnectionId FId;
   const std::unique_ptr<TStream> FStream;
   const TLimits& FLimits;
+  TThrottledLog& FLog;
+  size_t& FServerHeld;
   TClock::time_point FOpened, FLastMove, FClosingSince;
-  std::string FIn;
+  std::vector<char> FIn;
   std::deque<std::string> FOut;
   size_t FWritten = 0;  // of FOut's first frame
-  size_t FQueued = 0;   // bytes in FOut
+  size_t FQueued = 0;   // bytes held by FOut
+  uint32_t FFramesBeforeLogin = 0;
   TIoStatus FReadWants = TIoStatus::WantRead, FWriteWants = TIoStatus::WantWrite;
   bool FLoggedIn = false, FClosing = false, FDead = false, FMoreToRead = false;
 };
 
-struct TServer::Impl {
+// The loop's state belongs to the server's thread; other threads meet it
+// only in the hand-off below, under a lock held for a push or a swap.
+struct TServer::Impl final : TOutbox {
   std::string Name;
   TLimits Limits;
   TSessionFactory Sessions;
   TStreamFactory Streams;
+  std::unique_ptr<TThrottledLog> Log;
 
-  mutable std::mutex Lock;  // guards everything below; the loop holds it but while it polls
-  TFd Listener;
-  TFd Wake;
-  uint16_t BoundPort = 0;
+  std::mutex Control;  // Start and Stop
   std::thread Loop;
-  bool Stopping = false;
+  TFd Listener;
+  std::atomic<uint16_t> BoundPort{0};
+  std::atomic<bool> Stopping{false}, CloseAllAsked{false};
+
+  std::mutex HandOff;  // guards the three below
+  bool Accepting = false;
+  TFd Wake;
+  std::deque<TWork> Posted;
+  std::atomic<size_t> WorkPending{0};  // posted and not yet done
+
+  // The server's thread only.
   std::map<TConnectionId, std::unique_ptr<TLink>> Links;
   TConnectionId NextId = 1;
   TClock::time_point ListenRestsUntil{};
+  size_t Held = 0;  // by all connections: frames being read and frames queued
+  std::deque<TWork> Work;
+  uint64_t Turns = 0;
   std::vector<char> Scratch = std::vector<char>(kReadChunk);
 
   void Run();
@@ -254,8 +338,13 @@ struct TServer::Impl {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(Wake.Get(), &one, sizeof one);
   }
+  void TakePosted();
+  void TurnLinks(const std::vector<pollfd>& polled, const std::vector<TLink*>& polledLinks, TClock::time_point now);
+  void DoWork();
+  bool Send(TConnectionId id, std::string frame) override;
   void Accept(TClock::time_point now);
-  void Admit(int fd);
+  TLink* ToMakeRoom();
+  void Admit(int fd, TClock::time_point now);
   // Runs one step of a connection; a failure of memory or of its session
   // ends that connection only.
   template <typename Step>
@@ -271,21 +360,45 @@ struct TServer::Impl {
   void Reap();
 };
 
-void TServer::Impl::Admit(int fd) {
-  if (Links.size() >= Limits.MaxConnections) {
-    ::close(fd);
-    return;
+// The connection to close for a newcomer: the oldest of those that have
+// not logged in and sent no frame yet, else the oldest that has not logged
+// in; ids grow with age.
+TLink* TServer::Impl::ToMakeRoom() {
+  TLink* oldest = nullptr;
+  for (auto& [id, link] : Links) {
+    if (link->HasLoggedIn() || link->Dead()) continue;
+    if (!link->StartedLogin()) return link.get();
+    if (!oldest) oldest = link.get();
+  }
+  return oldest;
+}
+
+// A full server, or one with its bound of connections waiting for their
+// login, makes room by closing one of those: an attacker holding slots
+// without a password loses them to newcomers, a client in the middle of
+// its login goes last, and logged-in clients keep their slots.
+void TServer::Impl::Admit(int fd, TClock::time_point now) {
+  size_t waiting = 0;
+  for (auto& [id, link] : Links) waiting += !link->HasLoggedIn() && !link->Dead();
+  if (Links.size() >= Limits.MaxConnections || waiting >= Limits.MaxLoginPending) {
+    TLink* oldest = ToMakeRoom();
+    if (!oldest) {
+      ::close(fd);
+      Log->Line("connection refused", "the server is full", now);
+      return;
+    }
+    oldest->Drop("closed for a newcomer: the server is full");
+    Links.erase(oldest->Id());
   }
   try {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits);
-    link->ServerName = Name;
+    auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits, *Log, Held);
     link->Session = Sessions(NextId);
     Links.emplace(NextId++, std::move(link));
   } catch (const std::exception& e) {
     // The stream owns the descriptor once the factory was called.
-    std::fprintf(stderr, "%s: connection refused: %s\n", Name.c_str(), e.what());
+    Log->Line("connection refused", e.what(), TClock::now());
   }
 }
 
@@ -293,7 +406,7 @@ void TServer::Impl::Accept(TClock::time_point now) {
   for (int i = 0; i < kAcceptsPerTurn; ++i) {
     const int fd = ::accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
-      Admit(fd);
+      Admit(fd, now);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -313,14 +426,67 @@ void TServer::Impl::Reap() {
   }
 }
 
+void TServer::Impl::TakePosted() {
+  std::lock_guard<std::mutex> guard(HandOff);
+  while (!Posted.empty()) {
+    Work.push_back(std::move(Posted.front()));
+    Posted.pop_front();
+  }
+}
+
+bool TServer::Impl::Send(TConnectionId id, std::string frame) {
+  const auto found = Links.find(id);
+  if (found == Links.end() || found->second->Dead()) return false;
+  TLink& link = *found->second;
+  Guarded(link, [&] { link.Send(std::move(frame)); });
+  return !link.Dead();
+}
+
+// One share of the oldest work; the rest waits for the next turns.
+void TServer::Impl::DoWork() {
+  if (Work.empty()) return;
+  bool done = true;
+  try {
+    done = Work.front()(*this);
+  } catch (const std::exception& e) {
+    Log->Line("work given up", e.what(), TClock::now());
+  }
+  if (!done) return;
+  Work.pop_front();
+  --WorkPending;
+}
+
+// Every connection with something to do gets its turn, starting one
+// further each turn so that the share of handshake steps goes round.
+void TServer::Impl::TurnLinks(const std::vector<pollfd>& polled, const std::vector<TLink*>& polledLinks,
+                              TClock::time_point now) {
+  int handshakeSteps = kHandshakeStepsPerTurn;
+  const size_t count = polledLinks.size();
+  const size_t first = count == 0 ? 0 : Turns % count;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (first + k) % count;
+    TLink& link = *polledLinks[i];
+    const pollfd& entry = polled[i + 2];
+    if (!link.Dead() && (entry.revents != 0 || link.MoreToRead() || (link.Events() & ~entry.events) != 0)) {
+      if (!link.Handshaking()) Guarded(link, [&] { link.Turn(Scratch.data()); });
+      else if (handshakeSteps-- > 0) Guarded(link, [&] { link.Turn(Scratch.data()); });
+      else link.Defer();
+    }
+    link.CheckTime(now);
+  }
+}
+
 void TServer::Impl::Run() {
-  std::unique_lock<std::mutex> guard(Lock);
   std::vector<pollfd> polled;
   std::vector<TLink*> polledLinks;
   while (!Stopping) {
+    TakePosted();
+    if (CloseAllAsked.exchange(false))
+      for (auto& entry : Links) entry.second->End();
+    Reap();
     const TClock::time_point now = TClock::now();
     const bool listening = now >= ListenRestsUntil;
-    TClock::time_point wakeAt = now + kLongestWait;
+    TClock::time_point wakeAt = Work.empty() ? now + kLongestWait : now;
     if (!listening) wakeAt = std::min(wakeAt, ListenRestsUntil);
     polled.assign({{Wake.Get(), POLLIN, 0}, {listening ? Listener.Get() : -1, POLLIN, 0}});
     polledLinks.clear();
@@ -330,27 +496,24 @@ void TServer::Impl::Run() {
       wakeAt = std::min(wakeAt, link->MoreToRead() ? now : link->Deadline());
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wakeAt - now, TClock::duration::zero()));
-    guard.unlock();
     const int ready = ::poll(polled.data(), polled.size(), static_cast<int>(wait.count()));
-    guard.lock();
     if (Stopping) break;
     const TClock::time_point after = TClock::now();
     if (ready > 0 && (polled[0].revents & POLLIN)) {
       uint64_t count;
       [[maybe_unused]] const ssize_t n = ::read(Wake.Get(), &count, sizeof count);
     }
-    // Connections that only got frames to send since the poll are written too.
-    for (size_t i = 0; i < polledLinks.size(); ++i) {
-      TLink& link = *polledLinks[i];
-      if (!link.Dead() &&
-          (polled[i + 2].revents != 0 || link.MoreToRead() || (link.Events() & ~polled[i + 2].events) != 0))
-        Guarded(link, [&] { link.Turn(Scratch.data()); });
-      link.CheckTime(after);
-    }
+    TurnLinks(polled, polledLinks, after);
+    DoWork();
     Reap();
     if (ready > 0 && (polled[1].revents & POLLIN)) Accept(after);
+    Log->Flush(after);
+    ++Turns;
   }
   Links.clear();
+  assert(Held == 0);
+  Work.clear();
+  Log->Flush(TClock::time_point::max());  // every sum is told at the end
 }
 
 TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TStreamFactory streams)
@@ -359,67 +522,73 @@ TServer::TServer(std::string name, TLimits limits, TSessionFactory sessions, TSt
   FImpl->Limits = limits;
   FImpl->Sessions = std::move(sessions);
   FImpl->Streams = std::move(streams);
+  FImpl->Log = std::make_unique<TThrottledLog>(FImpl->Name);
 }
 
 TServer::~TServer() { Stop(); }
 
 uint16_t TServer::Start(uint16_t port) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  std::lock_guard<std::mutex> control(FImpl->Control);
   if (FImpl->Listener.Get() >= 0) throw Exception(FImpl->Name + " already running");
-  FImpl->Wake.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (FImpl->Wake.Get() < 0) throw Exception(FImpl->Name + ": no descriptor");
-  FImpl->Listener.Reset(ListenOnLoopback(port, FImpl->BoundPort, FImpl->Name));
+  TFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.Get() < 0) throw Exception(FImpl->Name + ": no descriptor");
+  uint16_t bound = 0;
+  FImpl->Listener.Reset(ListenOnLoopback(port, bound, FImpl->Name));
+  {
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Wake.Reset(wake.Release());
+    FImpl->Accepting = true;
+  }
   FImpl->Stopping = false;
+  FImpl->CloseAllAsked = false;
   try {
     FImpl->Loop = std::thread([impl = FImpl.get()] { impl->Run(); });
   } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Accepting = false;
+    FImpl->Wake.Reset();
     FImpl->Listener.Reset();
-    FImpl->BoundPort = 0;
     throw Exception(FImpl->Name + ": no thread to serve on");
   }
-  return FImpl->BoundPort;
+  FImpl->BoundPort = bound;
+  return bound;
 }
 
 void TServer::Stop() {
-  std::thread loop;
+  std::lock_guard<std::mutex> control(FImpl->Control);
+  if (FImpl->Listener.Get() < 0) return;
   {
-    std::lock_guard<std::mutex> guard(FImpl->Lock);
-    if (FImpl->Listener.Get() < 0) return;
+    std::lock_guard<std::mutex> guard(FImpl->HandOff);
+    FImpl->Accepting = false;
     FImpl->Stopping = true;
     FImpl->WakeLoop();
-    loop = std::move(FImpl->Loop);
   }
-  loop.join();
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Loop.join();
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  FImpl->Posted.clear();
+  FImpl->WorkPending = 0;
   FImpl->Listener.Reset();
   FImpl->Wake.Reset();
   FImpl->BoundPort = 0;
 }
 
-bool TServer::Running() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->Listener.Get() >= 0;
-}
+bool TServer::Running() const { return FImpl->BoundPort != 0; }
 
-uint16_t TServer::Port() const {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  return FImpl->BoundPort;
-}
+uint16_t TServer::Port() const { return FImpl->BoundPort; }
 
-bool TServer::Send(TConnectionId id, std::string frame) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  const auto found = FImpl->Links.find(id);
-  if (found == FImpl->Links.end() || found->second->Dead()) return false;
-  TLink& link = *found->second;
-  FImpl->Guarded(link, [&] { link.Send(std::move(frame)); });
+bool TServer::Post(TWork work) {
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  if (!FImpl->Accepting || FImpl->WorkPending >= FImpl->Limits.MaxPostedWork) return false;
+  FImpl->Posted.push_back(std::move(work));
+  ++FImpl->WorkPending;
   FImpl->WakeLoop();
-  return !link.Dead();
+  return true;
 }
 
 void TServer::CloseAll() {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  for (auto& entry : FImpl->Links) entry.second->End();
-  if (FImpl->Wake.Get() >= 0) FImpl->WakeLoop();
+  std::lock_guard<std::mutex> guard(FImpl->HandOff);
+  FImpl->CloseAllAsked = true;
+  if (FImpl->Accepting) FImpl->WakeLoop();
 }
 
 uint16_t ParsePort(const std::string& text) {

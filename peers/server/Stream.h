@@ -30,6 +30,9 @@ class TStream {
   virtual int Fd() const = 0;
   virtual TIoStatus Read(char* buffer, size_t size, size_t& count) = 0;
   virtual TIoStatus Write(const char* data, size_t size, size_t& count) = 0;
+  // True while a handshake is still to be done: its next step, within Read
+  // or Write, may cost the server far more than moving bytes.
+  virtual bool Handshaking() const { return false; }
 };
 
 // Makes the stream of a connection just accepted; the stream owns fd from the

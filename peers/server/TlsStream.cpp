@@ -34,6 +34,7 @@ class TTlsStream final : public TStream {
   TTlsStream& operator=(const TTlsStream&) = delete;
 
   int Fd() const override { return FFd; }
+  bool Handshaking() const override { return !FHandshaken && !FFailed; }
 
   // OpenSSL gives out every byte it decrypted before it wants the socket.
   TIoStatus Read(char* buffer, size_t size, size_t& count) override {

@@ -21,6 +21,9 @@ TContextPtr NewContext(const SSL_METHOD* method) {
   if (!context) Fail("no TLS context");
   if (SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1) Fail("no TLS 1.2");
   SSL_CTX_set_options(context.get(), SSL_OP_NO_RENEGOTIATION);
+  // The two cheapest key exchanges only: a client must not choose one that
+  // costs the server several times the CPU of a handshake.
+  if (SSL_CTX_set1_groups_list(context.get(), "X25519:P-256") != 1) Fail("no key exchange groups");
   // A non-blocking writer may hand the rest of its bytes from a buffer that
   // has moved since the call that wanted the socket.
   SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);

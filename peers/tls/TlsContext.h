@@ -1,6 +1,7 @@
-// TLS settings of one side of the peers' connections: TLS 1.2 at least, and
-// the other side's certificate always verified against our own CA, never
-// against the system's trust store. A context may be shared by sessions on
+// TLS settings of one side of the peers' connections: TLS 1.2 at least, the
+// key exchange over X25519 or P-256 only, and the other side's certificate
+// always verified against our own CA, never against the system's trust
+// store. A context may be shared by sessions on
 // any number of threads; each session keeps what it needs of it.
 #pragma once
 

@@ -56,6 +56,7 @@ struct TDomainServer::Impl {
   // What one connection has told the server so far.
   struct TLogin {
     bool Authenticated = false;
+    bool Refused = false;   // a login failed: the connection is done
     std::string Challenge;  // of the last kHello, until a kInit uses it
   };
 
@@ -78,7 +79,8 @@ class TDomainServer::Impl::TSession final : public kxserver::TSession {
     const bool closeAfter = !payload.empty() && static_cast<uint8_t>(payload[0]) == tuxwire::kTerm;
     connection.Send(tuxwire::ReplyFrame(FServer.Answer(payload, FLogin)));
     if (FLogin.Authenticated) connection.LoggedIn();
-    if (closeAfter) connection.Close();
+    // One try per connection, so a password cannot be guessed at speed.
+    if (closeAfter || FLogin.Refused) connection.Close();
   }
 
   // The stream cannot be followed any further: answer, then hang up.
@@ -105,6 +107,7 @@ TReplyFields TDomainServer::Impl::Login(const std::string& userName, const std::
   login.Authenticated = !expected.empty() && !challenge.empty() &&
                         tuxwire::SameBytes(proof, tuxwire::LoginProof(expected, challenge));
   if (!login.Authenticated) {
+    login.Refused = true;
     ++Refused;
     return Failure(replyKind, TPEPERM, "application password refused");
   }

@@ -2,7 +2,8 @@
 // services to workstation clients ("HQTRAN_BATCH" batch quotes and
 // "svc_Checkgm" permissions). Runs inside a test or host process, or as the
 // tuxdomaind program. Every client must pass the application password at
-// tpinit before it may call a service.
+// tpinit before it may call a service; a refused tpinit is answered, then
+// the connection is closed.
 #pragma once
 
 #include <cstdint>

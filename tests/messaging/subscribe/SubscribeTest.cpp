@@ -47,7 +47,7 @@ class SubscribeTest : public ::testing::Test {
     message.Filter = {{"market_no", "j"}, {"operator_no", "1"}};
     message.Keywords = std::move(keywords);
     message.Body = f2::Pack(body);
-    ASSERT_EQ(1, FServer.Publish(message));
+    ASSERT_TRUE(FServer.Publish(message));
   }
 
   THostFolder FHost;

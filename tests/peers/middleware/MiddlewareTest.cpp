@@ -175,11 +175,14 @@ TEST_F(MiddlewareTest, PushesReachTheSubscriptionsTheirFilterMatches) {
     if (c.Market) message.Filter["market_no"] = c.Market;
     message.Filter["operator_no"] = "7";
     message.Body = std::to_string(expected);
-    EXPECT_EQ(c.Deliveries, FServer.Publish(message)) << c.Topic << " " << (c.Market ? c.Market : "-");
+    EXPECT_TRUE(FServer.Publish(message)) << c.Topic << " " << (c.Market ? c.Market : "-");
     expected += c.Deliveries;
   }
   const auto pushes = FRecorder->Wait(static_cast<size_t>(expected));
   ASSERT_EQ(static_cast<size_t>(expected), pushes.size());
+  // Each message's body is the number of pushes expected before it: a
+  // message pushed where its filter does not match shows out of turn.
+  for (size_t i = 0; i < pushes.size(); ++i) EXPECT_EQ(std::to_string(i), pushes[i].Body);
   EXPECT_EQ(markets, pushes[0].Index);
   EXPECT_EQ("t", pushes[0].Topic);
   EXPECT_EQ(other, pushes.back().Index);

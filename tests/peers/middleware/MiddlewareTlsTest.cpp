@@ -294,7 +294,7 @@ TEST_F(MiddlewareTlsTest, TheTlsMessageServerAdmitsOnlyClientsOfItsCa) {
     TIntf<ISubscribeParam> param(NewSubscribeParam());
     param->SetTopic("t");
     EXPECT_LT(0, subscriber->AddSubscription(param.Get(), 5000, 0, 0));
-    EXPECT_EQ(1, server.Publish({"t", {}, {}, "over tls"}));
+    EXPECT_TRUE(server.Publish({"t", {}, {}, "over tls"}));
     EXPECT_EQ("over tls", pushes->Wait());
     EXPECT_EQ(1, server.LoginCount());
   }

@@ -1,18 +1,24 @@
 // The two peer servers under clients that do not play by the rules: running
 // out of descriptors, frames claimed but never sent, connections that never
 // log in or fall silent, a subscriber that stops reading and one that
-// subscribes without end. Raw clients of the wire formats on loopback.
+// subscribes without end, floods of frames without a password. Raw clients
+// of the wire formats on loopback; every attack is bounded in connections,
+// bytes and seconds.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "peers/tuxedo/TuxDomainServer.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/peers/server/Flood.h"
 #include "tests/peers/tuxedo/DomainProgram.h"
 
 namespace {
@@ -42,7 +49,16 @@ class TClient {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Connected = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // The connect too waits a few seconds at most, also for a server whose
+    // backlog is full.
+    ::fcntl(FFd, F_SETFL, O_NONBLOCK);
+    const bool started = ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS;
+    pollfd polled{FFd, POLLOUT, 0};
+    int error = -1;
+    socklen_t length = sizeof error;
+    Connected = started && ::poll(&polled, 1, 5000) == 1 &&
+                ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    ::fcntl(FFd, F_SETFL, 0);
   }
   ~TClient() { ::close(FFd); }
   TClient(const TClient&) = delete;
@@ -93,20 +109,20 @@ int32_t ReplyErrno(const std::string& payload) {
 }
 
 // tpinit's two frames; the reply's tperrno (-1: no reply).
-int32_t DomainLogin(TClient& client) {
+int32_t DomainLogin(TClient& client, const std::string& password = kPassword) {
   const std::string challenge = ReplyData(client.Ask(tuxwire::TWriter().U8(tuxwire::kHello).Frame()));
   tuxwire::TWriter init;
-  init.U8(tuxwire::kInit).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge)).U32(0);
+  init.U8(tuxwire::kInit).Str("u").Str("c").Str(tuxwire::LoginProof(password, challenge)).U32(0);
   return ReplyErrno(client.Ask(init.Frame()));
 }
 
 // The login reply's code (kErrClosed: no reply).
-int32_t MessageLogin(TClient& client) {
+int32_t MessageLogin(TClient& client, const std::string& password = kPassword) {
   const std::string answer = client.Ask(tuxwire::TWriter().U8(mcwire::kHello).Frame());
   tuxwire::TReader challenge(answer);
   challenge.U8();
   tuxwire::TWriter login;
-  login.U8(mcwire::kLogin).Str("u").Str("c").Str(tuxwire::LoginProof(kPassword, challenge.Str()));
+  login.U8(mcwire::kLogin).Str("u").Str("c").Str(tuxwire::LoginProof(password, challenge.Str()));
   const std::string reply = client.Ask(login.Frame());
   if (reply.empty()) return mcwire::kErrClosed;
   tuxwire::TReader reader(reply);
@@ -164,6 +180,135 @@ uint16_t ProgramPort(const DomainProgram& program) {
   return program.FirstLine().rfind(prefix, 0) == 0
              ? static_cast<uint16_t>(std::stoi(program.FirstLine().substr(prefix.size())))
              : 0;
+}
+
+using kxattack::DialWithoutWaiting;
+using kxattack::TFlood;
+
+// A client logged in within a few seconds: while an attack has newcomers
+// compete for the slots, a good client may lose a try and tries again, as
+// the task does at its next cycle.
+template <typename Login>
+std::unique_ptr<TClient> LoggedInClient(uint16_t port, Login login, int32_t ok) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    auto client = std::make_unique<TClient>(port);
+    if (login(*client, kPassword) == ok) return client;
+  } while (std::chrono::steady_clock::now() < giveUp);
+  return nullptr;
+}
+
+// What the host needs of the message server while it is attacked: a good
+// client logs in and subscribes, and a stand-in publisher's messages, one
+// every few milliseconds, all reach it. Publish never waits for the
+// server's loop, so the publisher is done long before the generous bound.
+void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server, uint16_t port) {
+  constexpr int kMessages = 100;
+  std::unique_ptr<TClient> subscriber = LoggedInClient(port, MessageLogin, mcwire::kOk);
+  ASSERT_TRUE(subscriber) << "a good client logs in";
+  ASSERT_GT(Subscribe(*subscriber, "pace"), 0);
+  auto publishing = std::async(std::launch::async, [&] {
+    int handedOver = 0;
+    for (int i = 0; i < kMessages; ++i) {
+      handedOver += server.Publish({"pace", {}, {}, "m"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return handedOver;
+  });
+  EXPECT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the publisher waited for the server";
+  int received = 0;
+  while (received < kMessages && !subscriber->Next().empty()) ++received;
+  EXPECT_EQ(publishing.get(), kMessages);
+  EXPECT_EQ(received, kMessages) << "pushes that reached the good client";
+}
+
+// What the task needs of the domain server while it is attacked: a good
+// client logs in and is answered, round after round.
+void ExpectDomainServesGoodClients(uint16_t port) {
+  constexpr int kRounds = 20;
+  int served = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::unique_ptr<TClient> client = LoggedInClient(port, DomainLogin, 0);
+    const std::string call = tuxwire::TWriter().U8(tuxwire::kCall).Str("svc_Checkgm").Str("").U32(0).Frame();
+    if (client && ReplyErrno(client->Ask(call)) == 0) ++served;
+  }
+  EXPECT_EQ(served, kRounds) << "rounds of login and call served";
+}
+
+// This process's stderr replaced by a pipe until Close(): either read as
+// it comes, or kept full with nobody draining it. A full pipe is drained after kRescueSeconds at the latest,
+// so that a server stuck on it lets the test end.
+class TStderrPipe {
+ public:
+  static constexpr int kRescueSeconds = 25;
+
+  explicit TStderrPipe(bool drained) : FSaved(::dup(2)) {
+    EXPECT_EQ(::pipe2(FPipe, O_CLOEXEC), 0);
+    if (!drained) {
+      ::fcntl(FPipe[1], F_SETFL, O_NONBLOCK);
+      const std::string junk(4096, 'x');
+      while (::write(FPipe[1], junk.data(), junk.size()) > 0) {
+      }
+      ::fcntl(FPipe[1], F_SETFL, 0);
+    }
+    ::dup2(FPipe[1], 2);
+    FReader = std::thread([this, drained] { Read(drained); });
+  }
+  ~TStderrPipe() { Close(); }
+  TStderrPipe(const TStderrPipe&) = delete;
+  TStderrPipe& operator=(const TStderrPipe&) = delete;
+
+  // Puts stderr back and answers all that was read.
+  std::string Close() {
+    if (FReader.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(FLock);
+        FDone = true;
+      }
+      FChanged.notify_all();
+      ::dup2(FSaved, 2);
+      ::close(FSaved);
+      ::close(FPipe[1]);
+      FReader.join();
+      ::close(FPipe[0]);
+    }
+    return FText;
+  }
+
+ private:
+  void Read(bool drained) {
+    if (!drained) {
+      std::unique_lock<std::mutex> guard(FLock);
+      FChanged.wait_for(guard, std::chrono::seconds(kRescueSeconds), [&] { return FDone; });
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(FPipe[0], buffer, sizeof buffer)) > 0;) {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (drained) FText.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  const int FSaved;
+  int FPipe[2] = {-1, -1};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FDone = false;
+  std::string FText;
+  std::thread FReader;
+};
+
+// Connections that fail in numbers, each worth a log line: never logging
+// in before a short deadline. Connected without waiting, so that a server
+// that does not accept holds up nothing here.
+constexpr int kFailedConnections = 1000;
+void FailConnections(uint16_t port) {
+  for (int round = 0; round < kFailedConnections / 100; ++round) {
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) idle.push_back(DialWithoutWaiting(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int fd : idle) ::close(fd);
+  }
 }
 
 TEST(HostileClients, OutOfDescriptorsTheServerRestsAndServesAgainOnceTheyAreFree) {
@@ -237,7 +382,9 @@ class TAnyServer {
     else FMessages = std::make_unique<msgserver::TMsgServer>(kPassword, settings);
     Port = FDomain ? FDomain->Start() : FMessages->Start();
   }
-  bool Login(TClient& client) const { return FDomain ? DomainLogin(client) == 0 : MessageLogin(client) == mcwire::kOk; }
+  bool Login(TClient& client, const std::string& password = kPassword) const {
+    return FDomain ? DomainLogin(client, password) == 0 : MessageLogin(client, password) == mcwire::kOk;
+  }
   uint16_t Port = 0;
 
  private:
@@ -318,22 +465,20 @@ TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) 
     readerDone = true;
   });
   auto publishing = std::async(std::launch::async, [&] {
-    int delivered = 0;
     for (int i = 0; i < kMessages; ++i) {
-      delivered += server.Publish({"t", {}, {}, std::string(8192, 'b')});
+      EXPECT_TRUE(server.Publish({"t", {}, {}, std::string(8192, 'b')}));
       // Paced to the reading subscriber, so only the stuck one falls behind.
       for (int wait = 0; wait < 5000 && received < i - 8 && !readerDone; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return delivered;
   });
   const bool finished = publishing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   EXPECT_TRUE(finished) << "publishing waits for the subscriber that does not read";
   if (!finished) server.DropSessions();
-  const int delivered = publishing.get();
+  publishing.get();
   reading.join();
   EXPECT_EQ(received, kMessages) << "the reading subscriber got every message";
-  EXPECT_LT(delivered, 2 * kMessages);
+  EXPECT_LT(server.PushCount(), 2 * kMessages);
   EXPECT_TRUE(stuck.ClosedByServer(std::chrono::seconds(5)));
   EXPECT_EQ(server.SubscriptionCount(), 1);
 }
@@ -341,7 +486,7 @@ TEST(HostileClients, ASubscriberThatStopsReadingIsDroppedWhilePublishingGoesOn) 
 TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
   msgserver::TMsgServerSettings settings;
   settings.MaxSubscriptions = 3;
-  settings.MaxSubscriptionBytes = 64;
+  settings.MaxSubscriptionBytes = 256;  // a subscription of one field holds about half of it
   msgserver::TMsgServer server(kPassword, settings);
   TClient client(server.Start());
   ASSERT_EQ(MessageLogin(client), mcwire::kOk);
@@ -350,7 +495,7 @@ TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
     std::string FilterValue;
     bool Accepted;
   } cases[] = {
-      {"larger than a subscription may be", std::string(64, 'v'), false},
+      {"larger than a subscription may be", std::string(256, 'v'), false},
       {"first", "1", true},
       {"second", "2", true},
       {"third", "3", true},
@@ -364,6 +509,166 @@ TEST(HostileClients, SubscriptionsPastTheirCapAreRefused) {
     }
   }
   EXPECT_EQ(server.SubscriptionCount(), 3);
+}
+
+// Without a password: connections that send hello frames (5 bytes each,
+// every one asking for a challenge) and never read what comes back.
+TEST(HostileClients, FramesBeforeLoginNeitherHoldUpThePublisherNorTheGoodClients) {
+  {
+    msgserver::TMsgServer server(kPassword);
+    const uint16_t port = server.Start();
+    TFlood flood(port, 64, tuxwire::TWriter().U8(mcwire::kHello).Frame());
+    ExpectPublishingKeepsItsPace(server, port);
+  }
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  TFlood flood(port, 64, tuxwire::TWriter().U8(tuxwire::kHello).Frame());
+  ExpectDomainServesGoodClients(port);
+}
+
+// Without a password: more idle connections than the server's bound, held
+// open. Clients that logged in before keep their connections, and newcomers
+// still get in and log in.
+TEST(HostileClients, IdleConnectionsPastTheBoundGiveWayToClientsThatLogIn) {
+  constexpr int kLoggedInBefore = 8, kIdle = 300, kNewcomers = 10;
+  for (const TServerKind& kind : kBothServers) {
+    SCOPED_TRACE(kind.Name);
+    TAnyServer server(kind.Domain, {});
+    std::vector<std::unique_ptr<TClient>> before, idle;
+    for (int i = 0; i < kLoggedInBefore; ++i) {
+      before.push_back(std::make_unique<TClient>(server.Port));
+      ASSERT_TRUE(server.Login(*before.back()));
+    }
+    for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<TClient>(server.Port));
+    int newcomers = 0;
+    for (int i = 0; i < kNewcomers; ++i) {
+      TClient newcomer(server.Port);
+      newcomers += server.Login(newcomer);
+    }
+    EXPECT_EQ(newcomers, kNewcomers) << "newcomers that logged in while the slots were held";
+    int kept = 0;
+    for (auto& client : before) kept += server.Login(*client);
+    EXPECT_EQ(kept, kLoggedInBefore) << "clients logged in before that are still served";
+  }
+}
+
+// A log line per failed connection: the log never holds up the loop, not
+// even when nobody drains stderr, and repeats of a cause are summed.
+TEST(HostileClients, FailedConnectionsNeitherFloodTheLogNorWaitForIt) {
+  msgserver::TMsgServerSettings settings;
+  settings.Connections.LoginDeadlineMs = 50;
+  {
+    SCOPED_TRACE("stderr that nobody drains");
+    TStderrPipe full(false);
+    msgserver::TMsgServer server(kPassword, settings);
+    const uint16_t port = server.Start();
+    FailConnections(port);
+    ExpectPublishingKeepsItsPace(server, port);
+  }
+  std::string logged;
+  {
+    TStderrPipe read(true);
+    msgserver::TMsgServer server(kPassword, settings);
+    server.Start();
+    FailConnections(server.Port());
+    server.Stop();
+    logged = read.Close();
+  }
+  const auto lines = std::count(logged.begin(), logged.end(), '\n');
+  EXPECT_LT(lines, kFailedConnections / 10) << logged;
+  EXPECT_NE(logged.find("more in the last second"), std::string::npos) << logged;
+}
+
+// After login: clients that each send most of a maximal frame. What the
+// server holds for them all stays within its bound of 64 MiB, so most of
+// them are dropped, and a good client is still served.
+TEST(HostileClients, LargeFramesOfLoggedInClientsStayWithinTheServersBound) {
+  constexpr int kGreedy = 12;
+  constexpr size_t kSent = 15u << 20;
+  tuxdomain::TDomainServer server(kPassword);
+  const uint16_t port = server.Start();
+  const std::string part(1u << 20, 'x');
+  std::vector<std::unique_ptr<TClient>> greedy;
+  int kept = 0;
+  for (int client = 0; client < kGreedy; ++client) {
+    greedy.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(DomainLogin(*greedy.back()), 0);
+    bool sending = greedy.back()->Send(std::string("\x00\xff\xff\xff", 4));
+    for (size_t sent = 0; sent < kSent && sending; sent += part.size()) sending = greedy.back()->Send(part);
+    kept += sending && !greedy.back()->ClosedByServer(std::chrono::milliseconds(200));
+  }
+  EXPECT_LE(kept, 4) << "clients whose 15 MiB the server holds";
+  EXPECT_GE(kept, 1);
+  ExpectDomainServesGoodClients(port);
+}
+
+TEST(HostileClients, EveryFieldOfAFilterCountsAgainstTheSubscriptionsBound) {
+  msgserver::TMsgServer server(kPassword);
+  TClient client(server.Start());
+  ASSERT_EQ(MessageLogin(client), mcwire::kOk);
+  for (const uint32_t emptyFields : {100u, 1000000u}) {
+    SCOPED_TRACE(emptyFields);
+    tuxwire::TWriter frame;
+    frame.U8(mcwire::kSubscribe).U32(7).Str("s").Str("t").U32(emptyFields);
+    for (uint32_t i = 0; i < emptyFields; ++i) frame.Str("").Str("");
+    const std::string answer = client.Ask(frame.Frame());
+    tuxwire::TReader reader(answer);
+    reader.U8();
+    reader.U32();
+    EXPECT_EQ(reader.I32(), mcwire::kErrRefused);
+  }
+  EXPECT_EQ(server.SubscriptionCount(), 0);
+}
+
+// One message for more subscriptions than a turn examines: the fan-out
+// goes on over turns and reaches every subscription exactly once.
+TEST(HostileClients, AFanOutOverManyTurnsReachesEverySubscriptionOnce) {
+  constexpr int kClients = 20, kEach = 1000;  // a connection's most
+  msgserver::TMsgServer server(kPassword);
+  const uint16_t port = server.Start();
+  std::vector<std::unique_ptr<TClient>> clients;
+  std::vector<std::set<int32_t>> indexes(kClients);
+  for (int c = 0; c < kClients; ++c) {
+    clients.push_back(std::make_unique<TClient>(port));
+    ASSERT_EQ(MessageLogin(*clients.back()), mcwire::kOk);
+    std::string frames;
+    for (int i = 0; i < kEach; ++i)
+      frames += tuxwire::TWriter().U8(mcwire::kSubscribe).U32(i).Str("s").Str("t").U32(0).Frame();
+    ASSERT_TRUE(clients.back()->Send(frames));
+    for (int i = 0; i < kEach; ++i) {
+      const std::string answer = clients.back()->Next();
+      tuxwire::TReader reply(answer);
+      reply.U8();
+      reply.U32();
+      indexes[c].insert(reply.I32());
+    }
+  }
+  ASSERT_EQ(server.SubscriptionCount(), kClients * kEach);
+  ASSERT_TRUE(server.Publish({"t", {}, {}, "all"}));
+  for (int c = 0; c < kClients; ++c) {
+    std::set<int32_t> reached;
+    for (int i = 0; i < kEach; ++i) {
+      const std::string payload = clients[c]->Next();
+      tuxwire::TReader push(payload);
+      push.U8();
+      reached.insert(push.I32());
+    }
+    EXPECT_EQ(reached, indexes[c]) << "client " << c;
+  }
+  EXPECT_EQ(server.PushCount(), kClients * kEach);
+}
+
+// One password try per connection on both servers.
+TEST(HostileClients, ARefusedLoginEndsItsConnection) {
+  for (const TServerKind& kind : kBothServers) {
+    SCOPED_TRACE(kind.Name);
+    TAnyServer server(kind.Domain, {});
+    TClient guesser(server.Port);
+    EXPECT_FALSE(server.Login(guesser, "a guess"));
+    EXPECT_TRUE(guesser.ClosedByServer(std::chrono::seconds(3)));
+    TClient good(server.Port);
+    EXPECT_TRUE(server.Login(good));
+  }
 }
 
 }  // namespace

@@ -455,20 +455,30 @@ std::string Hello(RawConnection& raw) {
 }
 
 TEST_F(DomainServerTest, OnlyTheAnswerToTheCurrentChallengeLogsIn) {
-  RawConnection raw(Server.Port());
-  ASSERT_TRUE(raw.Connected);
   tuxwire::TReplyFields reply;
-  ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, "no challenge was asked")), reply));
-  EXPECT_EQ(reply.Errno, TPEPERM) << "no challenge";
-  Hello(raw);
-  ASSERT_TRUE(raw.Ask(InitFrame(kPassword), reply));
-  EXPECT_EQ(reply.Errno, TPEPERM) << "the password itself";
-  const std::string old = Hello(raw);
-  const std::string current = Hello(raw);
-  EXPECT_NE(old, current);
-  ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, old)), reply));
-  EXPECT_EQ(reply.Errno, TPEPERM) << "an earlier challenge";
-
+  // A refused login ends its connection, so each try has one of its own.
+  {
+    RawConnection raw(Server.Port());
+    ASSERT_TRUE(raw.Connected);
+    ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, "no challenge was asked")), reply));
+    EXPECT_EQ(reply.Errno, TPEPERM) << "no challenge";
+    EXPECT_FALSE(raw.Ask(tuxwire::TWriter().U8(tuxwire::kHello).Frame(), reply)) << "closed after the refusal";
+  }
+  {
+    RawConnection raw(Server.Port());
+    Hello(raw);
+    ASSERT_TRUE(raw.Ask(InitFrame(kPassword), reply));
+    EXPECT_EQ(reply.Errno, TPEPERM) << "the password itself";
+  }
+  {
+    RawConnection raw(Server.Port());
+    const std::string old = Hello(raw);
+    const std::string current = Hello(raw);
+    EXPECT_NE(old, current);
+    ASSERT_TRUE(raw.Ask(InitFrame(tuxwire::LoginProof(kPassword, old)), reply));
+    EXPECT_EQ(reply.Errno, TPEPERM) << "an earlier challenge";
+  }
+  RawConnection raw(Server.Port());
   const std::string challenge = Hello(raw);
   const std::string answer = InitFrame(tuxwire::LoginProof(kPassword, challenge));
   ASSERT_TRUE(raw.Ask(answer, reply));

@@ -137,8 +137,12 @@ TEST_F(BookSubscribeTest, SevenTopicsThenTheFirstLoadThenPushes) {
     for (int32_t i = 0; i < reader.ColCount(); ++i) cells.push_back(reader.FieldByIndex(i).AsString());
     body.Row(cells);
     msgserver::TPushMessage message{"fund.jy.entrust", {{"market_no", market}, {"operator_no", "7"}}, {}, f2::Pack(body)};
-    EXPECT_EQ(std::string(market) == "j" ? 1 : 0, FServer.Publish(message));
+    EXPECT_TRUE(FServer.Publish(message));
   }
+  // Messages fan out in turn on the server's thread: once j's push is
+  // counted, k's fan-out is done.
+  for (int i = 0; i < 2000 && FServer.PushCount() == 0; ++i) Sleep(10);
+  EXPECT_EQ(1, FServer.PushCount()) << "pushed: j only";
   for (int i = 0; i < 2000 && !book->FindEntrust(2); ++i) Sleep(10);
   ASSERT_NE(nullptr, book->FindEntrust(2));
   EXPECT_EQ(300, book->FindEntrust(2)->entrust_amount);
@@ -237,7 +241,7 @@ TEST_F(BookSubscribeTest, DestroyedWhilePushesWaitForTheFirstLoad) {
   f2::TTable body;
   body.Columns = {{"entrust_serial_no", 'S', 255, 0}};
   body.Row({"3"});
-  ASSERT_EQ(1, FServer.Publish({"fund.jy.entrust", {{"market_no", "j"}}, {}, f2::Pack(body)}));
+  ASSERT_TRUE(FServer.Publish({"fund.jy.entrust", {{"market_no", "j"}}, {}, f2::Pack(body)}));
   for (int i = 0; i < 2000 && book->PushesInProgress() == 0; ++i) Sleep(10);
   ASSERT_EQ(1, book->PushesInProgress());
   book.reset();  // releases the waiting push, then closes the client
