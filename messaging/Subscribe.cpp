@@ -1,8 +1,5 @@
 #include "messaging/Subscribe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "messaging/BizPacket2Impl.h"
@@ -11,6 +8,7 @@
 #include "messaging/uHostLog.h"
 #include "messaging/uHostSecurity.h"
 #include "messaging/uHostUtils.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
@@ -49,10 +47,7 @@ std::string DecodeKeyword(const std::string& Value) { return Value == "\x01" ? s
 
 std::string NewGuidName() {
   unsigned char bytes[16] = {};
-  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  const bool filled = fd >= 0 && ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
-  if (fd >= 0) ::close(fd);
-  if (!filled) throw Exception("[NewGuidName]无法生成GUID");
+  RandomBytes(bytes, sizeof bytes, "[NewGuidName]无法生成GUID");
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   static const char* const digits = "0123456789ABCDEF";

@@ -1,12 +1,10 @@
 #include "peers/host/vobhost/TaskHost.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -18,11 +16,7 @@ namespace {
 // characters a tpinit password holds).
 std::string RandomPassword(const std::string& prefix) {
   unsigned char bytes[12];
-  for (size_t done = 0; done < sizeof bytes;) {
-    const ssize_t n = getrandom(bytes + done, sizeof bytes - done, 0);
-    if (n < 0 && errno != EINTR) throw Exception("no random bytes for the servers' passwords");
-    if (n > 0) done += static_cast<size_t>(n);
-  }
+  RandomBytes(bytes, sizeof bytes, "no random bytes for the servers' passwords");
   static const char kHex[] = "0123456789abcdef";
   std::string password = prefix;
   for (unsigned char byte : bytes) {
