@@ -79,6 +79,17 @@ auto WithWindow(HWND hwnd, F f, decltype(f(std::declval<WindowData&>())) absent)
 
 bool OwnedByCaller(HWND hwnd) { return hwnd && kxwin::WindowOwner(hwnd) == GetCurrentThreadId(); }
 
+// The class registered under className; null, with ERROR_CLASS_DOES_NOT_EXIST
+// as the last error, when there is none.
+// REQUIRES: table.m is held by the calling thread.
+ClassData* FindClass(WindowTable& table, const std::string& className) {
+  assert(table.m.HeldByCurrentThread());
+  auto it = table.classes.find(Lower(className));
+  if (it != table.classes.end()) return &it->second;
+  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  return nullptr;
+}
+
 // Removes a window from the table and from its parent's children.
 // REQUIRES: table.m is held by the calling thread.
 void Unlink(WindowTable& table, HWND hwnd) {
@@ -210,28 +221,22 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 BOOL UnregisterClass(const std::string& className, HINSTANCE) {
   WindowTable& table = Table();
   std::lock_guard<TOwnedMutex> lock(table.m);
-  auto it = table.classes.find(Lower(className));
-  if (it == table.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (it->second.windows > 0) {
+  ClassData* cls = FindClass(table, className);
+  if (!cls) return FALSE;
+  if (cls->windows > 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  table.classes.erase(it);
+  table.classes.erase(Lower(className));
   return TRUE;
 }
 
 BOOL GetClassInfo(HINSTANCE, const std::string& className, WNDCLASS* wc) {
   WindowTable& table = Table();
   std::lock_guard<TOwnedMutex> lock(table.m);
-  auto it = table.classes.find(Lower(className));
-  if (it == table.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (wc) *wc = it->second.wc;
+  const ClassData* cls = FindClass(table, className);
+  if (!cls) return FALSE;
+  if (wc) *wc = cls->wc;
   return TRUE;
 }
 
@@ -243,11 +248,8 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
   {
     WindowTable& table = Table();
     std::lock_guard<TOwnedMutex> lock(table.m);
-    auto cls = table.classes.find(Lower(className));
-    if (cls == table.classes.end()) {
-      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-      return nullptr;
-    }
+    ClassData* cls = FindClass(table, className);
+    if (!cls) return nullptr;
     const bool messageOnly = parent == HWND_MESSAGE;
     WindowData* parentData = messageOnly ? nullptr : Find(table, parent);
     if (parent && !messageOnly && !parentData) {
@@ -260,8 +262,8 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     WindowData& w = table.windows[hwnd];
     w.handle = hwnd;
     w.owner = GetCurrentThreadId();
-    w.proc = cls->second.wc.lpfnWndProc;
-    w.className = cls->first;
+    w.proc = cls->wc.lpfnWndProc;
+    w.className = Lower(className);
     w.instance = instance;
     w.text = windowName;
     w.style = style;
@@ -269,7 +271,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     w.parent = parentData ? parent : nullptr;
     w.messageOnly = messageOnly;
     w.rect = RECT{x, y, x + width, y + height};
-    ++cls->second.windows;
+    ++cls->windows;
   }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
