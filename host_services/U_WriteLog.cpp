@@ -288,10 +288,13 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     line.ThreadId = burst.ThreadId;
     for (size_t at = 0; at < burst.Burst.size();) {
       uint32_t length = 0;
+      // Records are whole: a header never runs past the end, nor a text.
+      assert(burst.Burst.size() - at >= sizeof line.Time + sizeof length);
       std::memcpy(&line.Time, burst.Burst.data() + at, sizeof line.Time);
       at += sizeof line.Time;
       std::memcpy(&length, burst.Burst.data() + at, sizeof length);
       at += sizeof length;
+      assert(burst.Burst.size() - at >= length);
       line.Text.assign(burst.Burst, at, length);
       at += length;
       Process(line);
@@ -440,6 +443,8 @@ class TWriterRegistry {
     {
       std::lock_guard<std::mutex> guard(FLock);
       auto it = FEntries.find(key);
+      // A use given back is one taken under the same key, of the same writer.
+      assert(it != FEntries.end() && it->second.Users > 0 && it->second.Writer == writer);
       writer.reset();
       if (--it->second.Users > 0) return;
       last = std::move(it->second.Writer);
