@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TestFolder.h"
+#include "tests/platform/rtl/MessageOf.h"
 
 namespace {
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "nothing raised";
 }
 
 }  // namespace
@@ -53,11 +44,11 @@ TEST(FilesTest, AppendSizeRenameAndTheirFailures) {
   EXPECT_EQ(Contents(moved), "first\r\nsecond\r\n");
 
   const std::string nowhere = TestTempFolder() + "missing/x.log";
-  EXPECT_EQ(Raised([&] { RenameFile(path, moved); }),
+  EXPECT_EQ(MessageOf([&] { RenameFile(path, moved); }),
             "Cannot rename file \"" + path + "\". No such file or directory");
-  EXPECT_EQ(Raised([&] { TAppendFile().Open(nowhere); }),
+  EXPECT_EQ(MessageOf([&] { TAppendFile().Open(nowhere); }),
             "Cannot open file \"" + nowhere + "\". No such file or directory");
-  EXPECT_EQ(Raised([] { TAppendFile().Size(); }).rfind("Cannot read size of", 0), 0u);
+  EXPECT_EQ(MessageOf([] { TAppendFile().Size(); }).rfind("Cannot read size of", 0), 0u);
 }
 
 TEST(FilesTest, RandomBytesFillTheWholeBuffer) {
