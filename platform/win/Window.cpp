@@ -591,6 +591,8 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A procedure calls back into the table; with its lock held it would hang.
+  assert(!Table().m.HeldByCurrentThread());
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
