@@ -1,5 +1,7 @@
 #include "host_services/OrderList.h"
 
+#include <cassert>
+
 #include "platform/rtl/SysUtils.h"
 
 int TStrOrderList::Count() const { return static_cast<int>(Nodes.size()); }
@@ -62,7 +64,14 @@ bool TStrOrderList::Insert(const std::string& Key, void* Obj) {
     node->Next = Nodes.empty() ? nullptr : Nodes.front().get();
   }
   if (node->Next) node->Next->Prev = node.get();
-  Nodes.insert(Nodes.begin() + (result.Position + 1), std::move(node));
+  const size_t at = static_cast<size_t>(result.Position + 1);
+  // The links and the index are one order, ascending: the search's
+  // predecessor sits just before the new slot, below Key, the node after it
+  // above.
+  assert(predecessor == (at == 0 ? nullptr : Nodes[at - 1].get()));
+  assert(!predecessor || CompareStr(predecessor->Key, Key) < 0);
+  assert(at == Nodes.size() || (Nodes[at].get() == node->Next && CompareStr(Key, Nodes[at]->Key) < 0));
+  Nodes.insert(Nodes.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
   return true;
 }
 

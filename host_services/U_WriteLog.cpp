@@ -1,13 +1,7 @@
 #include "host_services/U_WriteLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
-#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,17 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "host_services/LogFiles.h"
 #include "host_services/OrderList.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
 namespace LogFiles {
 namespace {
-
-std::string SystemError(const char* what, const std::string& fileName, int error) {
-  return Format("%s \"%s\". %s", what, fileName.c_str(), std::strerror(error));
-}
 
 void AppendDigits(std::string& out, int64_t value, int width) {
   char digits[24];
@@ -40,21 +32,6 @@ void AppendDigits(std::string& out, int64_t value, int width) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 constexpr int64_t kMillisPerDay = 86400000;
-
-size_t WriteFully(int fd, const std::string& data, int& error) {
-  size_t done = 0;
-  error = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
 
 }  // namespace
 
@@ -114,46 +91,11 @@ int32_t RollOver(const std::string& Key, const std::string& Date, const std::str
   int32_t n = RollIndex;
   auto partName = [&] { return Key + "_" + Date + "_" + std::to_string(n) + ".log"; };
   while (FileExists(partName())) ++n;
-  if (std::rename(FileName.c_str(), partName().c_str()) != 0)
-    throw Exception(SystemError("Cannot rename file", FileName, errno));
+  RenameFile(FileName, partName());
   return n + 1;
 }
 
-int64_t FileSize(const std::string& FileName) {
-  struct stat info {};
-  if (::stat(FileName.c_str(), &info) != 0) return -1;
-  return info.st_size;
-}
-
-void TAppendFile::Open(const std::string& FileName) {
-  if (FFd >= 0) return;
-  FFd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (FFd < 0) throw Exception(SystemError("Cannot open file", FileName, errno));
-  FFileName = FileName;
-}
-
-void TAppendFile::Append(std::string& Data) {
-  assert(FFd >= 0);
-  int error = 0;
-  const size_t done = WriteFully(FFd, Data, error);
-  if (error == 0) {
-    Data.clear();
-    return;
-  }
-  Data.erase(0, done);
-  throw Exception(SystemError("Cannot write file", FFileName, error));
-}
-
-int64_t TAppendFile::Size() const {
-  struct stat info {};
-  if (::fstat(FFd, &info) != 0) throw Exception(SystemError("Cannot read size of", FFileName, errno));
-  return info.st_size;
-}
-
-void TAppendFile::Close() {
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
-}
+int64_t FileSize(const std::string& FileName) { return FileSizeOf(FileName); }
 
 void GiveUpAllButFirstLine(std::string& Data) {
   const size_t end = Data.find('\n');
@@ -346,10 +288,13 @@ struct TKxWriteLog::TWriter : LogFiles::TSharedWriter {
     line.ThreadId = burst.ThreadId;
     for (size_t at = 0; at < burst.Burst.size();) {
       uint32_t length = 0;
+      // Records are whole: a header never runs past the end, nor a text.
+      assert(burst.Burst.size() - at >= sizeof line.Time + sizeof length);
       std::memcpy(&line.Time, burst.Burst.data() + at, sizeof line.Time);
       at += sizeof line.Time;
       std::memcpy(&length, burst.Burst.data() + at, sizeof length);
       at += sizeof length;
+      assert(burst.Burst.size() - at >= length);
       line.Text.assign(burst.Burst, at, length);
       at += length;
       Process(line);
@@ -498,6 +443,8 @@ class TWriterRegistry {
     {
       std::lock_guard<std::mutex> guard(FLock);
       auto it = FEntries.find(key);
+      // A use given back is one taken under the same key, of the same writer.
+      assert(it != FEntries.end() && it->second.Users > 0 && it->second.Writer == writer);
       writer.reset();
       if (--it->second.Users > 0) return;
       last = std::move(it->second.Writer);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,11 +36,13 @@ class TKxWriteLog {
   // Level 0 lines of one thread, without sub-name or mask, handed to the
   // writer together (every 1,024 lines and when the burst ends) instead of
   // one by one: for a loop that logs a line per item. Each line keeps the
-  // time at which it was added; lines other threads log meanwhile may come
-  // before the burst's own in the file. A line the same thread logs to the
-  // same file family meanwhile, plainly or in another burst, first hands
-  // the burst's lines over, so one thread's lines keep their order. Opened
-  // and closed on one thread; the log, if any, outlives it.
+  // time at which it was added.
+  // Ordering: one thread's lines reach a file in the order the thread added
+  // them (a line the thread logs to the same file family while a burst is
+  // open, plainly or in another burst, first hands the burst's lines over);
+  // lines of other threads may come before a burst's lines, so times in a
+  // file need not rise. Opened and closed on one thread; the log, if any,
+  // outlives it.
   class TBurst {
    public:
     explicit TBurst(TKxWriteLog* Log);
@@ -81,64 +82,8 @@ class TKxWriteLog {
 // MaskList by as many "*" as it has bytes. Other texts come back unchanged.
 std::string MaskLogColumns(const std::string& Text, const std::string& MaskList);
 
-// File naming, line times and file access shared by the log writers. Times
-// are local milliseconds since 1970-01-01 00:00 (the process clock's).
+// The size of a log file from its directory entry; -1 when the file is
+// absent.
 namespace LogFiles {
-// Trimmed Dir, or the "Logs/" folder beside the host executable when empty;
-// created with its parents; always ends with "/".
-std::string PrepareFolder(const std::string& Dir);
-int64_t DayNumber(int64_t LocalMillis);  // days since 1970-01-01
-std::string FormatDay(int64_t Day);      // "YYYY-MM-DD"
-void AppendCompactTime(std::string& Out, int64_t LocalMillis);  // "hhnnss.zzz"
-void AppendDateTime(std::string& Out, int64_t LocalMillis);     // "yyyy-mm-dd hh:nn:ss.zzz"
-// Moves FileName aside to Key_Date_n.log, n the first number from RollIndex
-// up that is not taken; gives n + 1, the next number to try. Exception when
-// the rename fails.
-int32_t RollOver(const std::string& Key, const std::string& Date, const std::string& FileName,
-                 int32_t RollIndex);
-// Size from the directory entry; -1 when the file is absent.
 int64_t FileSize(const std::string& FileName);
-
-// A file open for appending, created when missing; the one way both writers
-// put lines into a file. Closed by its destructor.
-class TAppendFile {
- public:
-  TAppendFile() = default;
-  ~TAppendFile() { Close(); }
-  TAppendFile(const TAppendFile&) = delete;
-  TAppendFile& operator=(const TAppendFile&) = delete;
-
-  // No effect while open; Exception when the file cannot be opened.
-  void Open(const std::string& FileName);
-  // Writes Data at the end of the open file and empties it. When a write
-  // fails part-way, Data keeps only the bytes that did not reach the file
-  // and Exception is raised: appending Data again later neither repeats
-  // nor loses a byte.
-  void Append(std::string& Data);
-  int64_t Size() const;  // of the open file; Exception on failure
-  void Close();
-
- private:
-  int FFd = -1;
-  std::string FFileName;
-};
-
-// Gives up the text a writer could not append, but for its first line: that
-// may be the rest of a line cut short in the file, and finishing it first
-// keeps the next line from running into it.
-void GiveUpAllButFirstLine(std::string& Data);
-
-// A writer thread with its queue, shared by every log object of one kind,
-// folder and name. Destroying it writes what it still holds.
-class TSharedWriter {
- public:
-  virtual ~TSharedWriter() = default;
-};
-// The writer registered under Key, made by Make when there is none. Waits
-// while an earlier writer of Key is still ending, so two threads never write
-// one file.
-std::shared_ptr<TSharedWriter> AcquireWriter(
-    const std::string& Key, const std::function<std::unique_ptr<TSharedWriter>()>& Make);
-// Gives up one use of Writer; the last use ends it.
-void ReleaseWriter(const std::string& Key, std::shared_ptr<TSharedWriter> Writer);
 }  // namespace LogFiles

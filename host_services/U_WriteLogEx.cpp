@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "host_services/LogFiles.h"
 #include "host_services/OrderList.h"
 #include "host_services/U_WriteLog.h"
 #include "host_services/uHostExe.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
@@ -103,7 +105,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 void CreateIfMissing(const std::string& fileName) {
   if (FileExists(fileName)) return;
   try {
-    LogFiles::TAppendFile().Open(fileName);
+    TAppendFile().Open(fileName);
   } catch (const Exception&) {
   }
 }
@@ -217,7 +219,7 @@ class TWriteLogThread {
   void Flush() {
     if (FLinesInBuffer == 0) return;
     try {
-      LogFiles::TAppendFile file;
+      TAppendFile file;
       file.Open(FFileName);
       file.Append(FBuffer);
     } catch (const Exception&) {

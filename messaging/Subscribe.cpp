@@ -1,8 +1,5 @@
 #include "messaging/Subscribe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "messaging/BizPacket2Impl.h"
@@ -11,6 +8,7 @@
 #include "messaging/uHostLog.h"
 #include "messaging/uHostSecurity.h"
 #include "messaging/uHostUtils.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
@@ -22,14 +20,14 @@ constexpr size_t kSmCipherLength = 64;
 constexpr size_t kLongestPlainPassword = 16;
 constexpr size_t kCipherKeyLength = 15;
 
-std::string SubscribeSetting(const char* key) {
-  return TIniFile(GetHostExeFolder() + "kxsubscribe.ini").ReadString("Subscribe", key, "");
+std::string SubscribeSetting(const char* Key) {
+  return TIniFile(GetHostExeFolder() + "kxsubscribe.ini").ReadString("Subscribe", Key, "");
 }
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string Text(const char* Value) { return Value ? Value : ""; }
 
-std::string TopicOf(const TRecvRecord& record) {
-  return std::string(record.Topic, strnlen(record.Topic, sizeof record.Topic));
+std::string TopicOf(const TRecvRecord& Record) {
+  return std::string(Record.Topic, strnlen(Record.Topic, sizeof Record.Topic));
 }
 
 }  // namespace
@@ -49,10 +47,7 @@ std::string DecodeKeyword(const std::string& Value) { return Value == "\x01" ? s
 
 std::string NewGuidName() {
   unsigned char bytes[16] = {};
-  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  const bool filled = fd >= 0 && ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
-  if (fd >= 0) ::close(fd);
-  if (!filled) throw Exception("[NewGuidName]无法生成GUID");
+  RandomBytes(bytes, sizeof bytes, "[NewGuidName]无法生成GUID");
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   static const char* const digits = "0123456789ABCDEF";
@@ -106,7 +101,7 @@ std::string TextPackFromSdkUnpacker(IF2UnPacker* Reader) {
   if (columns <= 0) return std::string();
   // The text format has no escaping: an item holding the separator would
   // make the packet unreadable or shift the fields after it unnoticed.
-  const auto holdsSeparator = [](const std::string& item) { return item.find(Packetx::kSeparator) != std::string::npos; };
+  const auto holdsSeparator = [](const std::string& Item) { return Item.find(Packetx::kSeparator) != std::string::npos; };
   TPackEx pack(true);
   pack.BeginSection(columns, rows);
   std::vector<std::string> names;
@@ -268,9 +263,9 @@ void TSubscribe::Disconnect() {
 }
 
 TSubscribe::~TSubscribe() {
-  const auto guarded = [](const auto& group) {
+  const auto guarded = [](const auto& Group) {
     try {
-      group();
+      Group();
     } catch (const std::exception& e) {
       try {
         WriteHostLogLevel(0, std::string("◆◆TSubscribe.Destroy :") + e.what());
@@ -343,8 +338,8 @@ int32_t TSubscribe::Subscribe(const std::string& Topic, const std::string& Filte
 
 void TSubscribe::Unsubscribe(const std::string& Topic) {
   if (!FConnected) return;
-  const auto refusal = [this](int32_t code) {
-    return Format("取消订阅失败：%d-%s！", code, FConnection->ErrorText(code));
+  const auto refusal = [this](int32_t Code) {
+    return Format("取消订阅失败：%d-%s！", Code, FConnection->ErrorText(Code));
   };
   if (!Topic.empty()) {
     for (int32_t index = FindSubscription(Topic, false); index > 0; index = FindSubscription(Topic, false)) {
@@ -381,7 +376,7 @@ int32_t TSubscribe::FindSubscription(const std::string& Topic, bool Remove) {
 
 void TSubscribe::ForgetSubscription(int32_t SubscribeIndex) {
   std::lock_guard<std::recursive_mutex> guard(FSubscriptionsLock);
-  std::erase_if(FSubscriptions, [&](const RSubClient& record) { return record.SubscribeIndex == SubscribeIndex; });
+  std::erase_if(FSubscriptions, [&](const RSubClient& Record) { return Record.SubscribeIndex == SubscribeIndex; });
 }
 
 void TSubscribe::ClearSubscriptions() {

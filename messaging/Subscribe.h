@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/ConnectionEvents.h"
 #include "messaging/V9ADI.h"
 #include "platform/vcl/Classes.h"
 
@@ -40,24 +41,12 @@ using TOnDisconnect = std::function<void()>;
 
 // The connection's callback object: only OnConnectionReady and
 // OnAbnormalClose reach the client.
-class TCallback : public TInterfacedObject<IConnectionCallback> {
+class TCallback : public TIgnoredConnectionEvents {
  public:
   TSubscribe* Client = nullptr;
 
-  void OnConnect(IConnectionInterface*) override {}
-  void OnSafeConnect(IConnectionInterface*) override {}
   void OnConnectionReady(IConnectionInterface*) override;
   void OnAbnormalClose(IConnectionInterface*) override;
-  void OnSent(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedAck(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnBusinessMessage(IConnectionInterface*, int32_t, const void*, int32_t) override {}
-  void OnReceivedBiz(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizEx(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedBizMsg(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedReply(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnReceivedNotice(IConnectionInterface*, int32_t, int32_t) override {}
-  void OnClosed(IConnectionInterface*, int32_t, int32_t, int32_t) override {}
-  void OnQueueFull(IConnectionInterface*, int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 // The subscriber's callback object: hands every message to HandleSubData.

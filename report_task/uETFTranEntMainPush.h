@@ -26,8 +26,8 @@
 
 #include "messaging/Subscribe.h"
 #include "platform/vcl/Classes.h"
+#include "platform/win/OwnedLock.h"
 #include "report_task/uETFSerialList.h"
-#include "report_task/uOwnedLock.h"
 
 class TKxWriteLog;
 class TADOConnection;

@@ -167,62 +167,44 @@ struct TScanBook {
   TStringList Orders, Deals;
 };
 
+// Hands Apply one packet of kRowsPerPacket rows per iteration, made untimed
+// by MakePacket(n, first), first rising by a packet each time.
+template <class TMakePacket, class TApply>
+void FeedPackets(benchmark::State& state, int n, int first, TMakePacket makePacket, TApply apply) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string packet = makePacket(n, first);
+    first += kRowsPerPacket;
+    state.ResumeTiming();
+    apply(packet);
+  }
+  state.SetItemsProcessed(state.iterations() * kRowsPerPacket);
+}
+
 void BM_BookConfirmRows(benchmark::State& state) {
   const TBenchHost host;
   const int n = static_cast<int>(state.range(0));
   auto book = FilledBook(n);
-  int row = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string packet = ConfirmPacket(n, row);
-    row += kRowsPerPacket;
-    state.ResumeTiming();
-    book->SimpleMod(packet, "fund.jy.entrustconfirm");
-  }
-  state.SetItemsProcessed(state.iterations() * kRowsPerPacket);
+  FeedPackets(state, n, 0, ConfirmPacket, [&](const std::string& packet) { book->SimpleMod(packet, "fund.jy.entrustconfirm"); });
 }
 
 void BM_ScanConfirmRows(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TScanBook book(n);
-  int row = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string packet = ConfirmPacket(n, row);
-    row += kRowsPerPacket;
-    state.ResumeTiming();
-    book.Confirm(packet);
-  }
-  state.SetItemsProcessed(state.iterations() * kRowsPerPacket);
+  FeedPackets(state, n, 0, ConfirmPacket, [&](const std::string& packet) { book.Confirm(packet); });
 }
 
 void BM_BookDealRows(benchmark::State& state) {
   const TBenchHost host;
   const int n = static_cast<int>(state.range(0));
   auto book = FilledBook(n);
-  int deal = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string packet = DealPacket(n, deal);
-    deal += kRowsPerPacket;
-    state.ResumeTiming();
-    book->SimpleMod(packet, "fund.jy.realdeal");
-  }
-  state.SetItemsProcessed(state.iterations() * kRowsPerPacket);
+  FeedPackets(state, n, 1, DealPacket, [&](const std::string& packet) { book->SimpleMod(packet, "fund.jy.realdeal"); });
 }
 
 void BM_ScanDealRows(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TScanBook book(n);
-  int deal = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string packet = DealPacket(n, deal);
-    deal += kRowsPerPacket;
-    state.ResumeTiming();
-    book.Deal(packet);
-  }
-  state.SetItemsProcessed(state.iterations() * kRowsPerPacket);
+  FeedPackets(state, n, 1, DealPacket, [&](const std::string& packet) { book.Deal(packet); });
 }
 
 void BM_BookSnapshots(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -339,8 +340,8 @@ struct TBenchDay {
   TBenchDay& operator=(const TBenchDay&) = delete;
 
   static std::string MakeFolder() {
-    char folder[] = "/tmp/kx-bench-XXXXXX";
-    if (!mkdtemp(folder)) throw Exception("cannot create a bench folder");
+    std::string folder = (std::filesystem::temp_directory_path() / "kx-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) throw Exception("cannot create a bench folder");
     return folder;
   }
   const std::string Folder, DatabasePath, Connection;

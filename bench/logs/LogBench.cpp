@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,7 @@ const std::string kText =
 
 const std::string& BenchFolder() {
   static const std::string folder = [] {
-    std::string pattern = "/tmp/kxlogbench_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "kxlogbench_XXXXXX").string();
     if (!mkdtemp(pattern.data())) abort();
     return pattern + "/";
   }();

@@ -64,7 +64,11 @@ class TField {
   Variant AsVariant() const { return Value(); }
   bool IsNull() const;
   std::string AsString() const;
-  int32_t AsInteger() const;  // a text that is no number raises EConvertError
+  // AsInteger, AsLargeInt, AsFloat and AsDateTime raise EConvertError for a
+  // text that is no number ("'x' is not a valid floating point value");
+  // AsInteger also for a value beyond 32 bits; AsBoolean for a text other
+  // than a number, "True" or "False".
+  int32_t AsInteger() const;
   int64_t AsLargeInt() const;
   double AsFloat() const;
   bool AsBoolean() const;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "platform/data/OracleDialect.h"
 #include "platform/data/SqlTokenizer.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/OwnedLock.h"
 
 namespace {
 
@@ -104,7 +106,7 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& v) {
 // for every call (twice for each column read); the session's lock is held
 // instead for a span of calls: a row, a statement, a procedure call. It is
 // recursive because a stored procedure runs on the session from inside a step.
-using TConnectionMutex = std::recursive_mutex;
+using TConnectionMutex = TOwnedLock;
 using TConnectionLock = std::lock_guard<TConnectionMutex>;
 
 Variant ArgumentValue(sqlite3_value* value) {
@@ -125,8 +127,6 @@ Variant ArgumentValue(sqlite3_value* value) {
   }
 }
 
-// The caller holds the connection's lock.
-Variant ColumnValue(sqlite3_stmt* stmt, int column) { return ArgumentValue(sqlite3_column_value(stmt, column)); }
 
 void SetResult(sqlite3_context* context, const Variant& v) {
   switch (v.VarType()) {
@@ -175,7 +175,7 @@ TFieldType TypeOfDeclaration(const char* declared) {
 // --- Statements --------------------------------------------------------------
 
 // Prepared and finalized under the connection's lock; the calls between
-// are the caller's to lock.
+// are the caller's to lock (REQUIRES: FMutex is held by the calling thread).
 class TStatement {
  public:
   TStatement(sqlite3* db, TConnectionMutex& mutex, const std::string& sql) : FDb(db), FMutex(mutex) {
@@ -197,6 +197,7 @@ class TStatement {
   TStatement& operator=(const TStatement&) = delete;
 
   void Bind(const TDbParams& params) {
+    assert(FMutex.HeldByCurrentThread());
     const int count = sqlite3_bind_parameter_count(FStmt);
     for (int i = 1; i <= count; ++i) {
       const char* name = sqlite3_bind_parameter_name(FStmt, i);
@@ -219,10 +220,17 @@ class TStatement {
 
   // True while there is a row.
   bool Step() {
+    assert(FMutex.HeldByCurrentThread());
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     RaiseLastError(FDb);
+  }
+
+  // The value in the given column of the current row.
+  Variant ColumnValue(int column) const {
+    assert(FMutex.HeldByCurrentThread());
+    return ArgumentValue(sqlite3_column_value(FStmt, column));
   }
 
   sqlite3_stmt* Handle() const { return FStmt; }
@@ -331,8 +339,9 @@ class TSqliteCursor : public TDbCursor {
   }
 
  private:
-  // The caller holds the connection's lock.
+  // REQUIRES: FMutex is held by the calling thread.
   void ReadCells(sqlite3_stmt* h) {
+    assert(FMutex.HeldByCurrentThread());
     FText.clear();
     for (size_t c = 0; c < FCells.size(); ++c) {
       TCell& cell = FCells[c];
@@ -481,7 +490,7 @@ class TSqliteSession : public TDbSession {
       {
         TStatement stmt(FDb, FMutex, sql);
         stmt.Bind(params);
-        if (stmt.Step()) result = ColumnValue(stmt.Handle(), 0);
+        if (stmt.Step()) result = stmt.ColumnValue(0);
       }
       Execute(outermost ? "commit" : "release kx_procedure", {});
       return result;

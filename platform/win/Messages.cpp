@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <unordered_map>
 
 #include "platform/win/WinInternal.h"
@@ -106,8 +107,11 @@ std::optional<uint64_t> NextTimerDue(const ThreadQueue& queue) {
 }
 
 // Takes (or peeks at) the next posted message, WM_QUIT, due timer or window
-// to paint; the caller holds the queue's lock.
-bool TakeMessage(ThreadQueue& queue, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove) {
+// to paint.
+// REQUIRES: lock holds queue.m.
+bool TakeMessage(ThreadQueue& queue, [[maybe_unused]] const std::unique_lock<std::mutex>& lock, MSG* msg, HWND hwnd,
+                 UINT filterMin, UINT filterMax, bool remove) {
+  assert(lock.owns_lock() && lock.mutex() == &queue.m);
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (ForWindow(it->hwnd, hwnd) && InRange(it->message, filterMin, filterMax)) {
       *msg = *it;
@@ -333,7 +337,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   std::unique_lock<std::mutex> lock(queue->m);
   for (;;) {
     if (ServeOneSent(*queue, lock)) continue;
-    if (TakeMessage(*queue, msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
+    if (TakeMessage(*queue, lock, msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
     queue->cv.wait_for(lock, WaitSlice(NextTimerDue(*queue)));
   }
 }
@@ -343,7 +347,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   std::unique_lock<std::mutex> lock(queue->m);
   while (ServeOneSent(*queue, lock)) {
   }
-  return TakeMessage(*queue, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
+  return TakeMessage(*queue, lock, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
 BOOL TranslateMessage(const MSG* msg) {

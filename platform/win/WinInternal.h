@@ -30,7 +30,8 @@ class KernelObject {
 struct Waiter {
   std::mutex m;
   std::condition_variable cv;
-  // Wakes the waiter; safe to call with any lock held except m.
+  // Wakes the waiter. REQUIRES: m is not held by the calling thread (any
+  // other lock may be).
   void Wake() {
     std::lock_guard<std::mutex> lock(m);
     cv.notify_all();

@@ -1,12 +1,14 @@
 // Window classes and windows: creation, destruction, window procedures,
 // geometry, text, visibility, focus, activation and capture.
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
 
+#include "platform/win/OwnedLock.h"
 #include "platform/win/WinInternal.h"
 
 namespace {
@@ -37,7 +39,7 @@ struct ClassData {
 // Every window and class of the process. Window procedures are never called
 // with the lock held.
 struct WindowTable {
-  std::mutex m;
+  TOwnedMutex m;
   std::unordered_map<HWND, WindowData> windows;
   std::map<std::string, ClassData> classes;
   uintptr_t nextHandle = 0x10000;
@@ -55,8 +57,10 @@ std::string Lower(const std::string& s) {
   return r;
 }
 
-// Looks up a live window; the caller holds the table's lock.
+// Looks up a live window.
+// REQUIRES: table.m is held by the calling thread.
 WindowData* Find(WindowTable& table, HWND hwnd) {
+  assert(table.m.HeldByCurrentThread());
   auto it = table.windows.find(hwnd);
   return it == table.windows.end() ? nullptr : &it->second;
 }
@@ -64,7 +68,7 @@ WindowData* Find(WindowTable& table, HWND hwnd) {
 template <class F>
 auto WithWindow(HWND hwnd, F f, decltype(f(std::declval<WindowData&>())) absent) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   WindowData* w = Find(table, hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -75,9 +79,21 @@ auto WithWindow(HWND hwnd, F f, decltype(f(std::declval<WindowData&>())) absent)
 
 bool OwnedByCaller(HWND hwnd) { return hwnd && kxwin::WindowOwner(hwnd) == GetCurrentThreadId(); }
 
-// Removes a window from the table and from its parent's children; the caller
-// holds the table's lock.
+// The class registered under className; null, with ERROR_CLASS_DOES_NOT_EXIST
+// as the last error, when there is none.
+// REQUIRES: table.m is held by the calling thread.
+ClassData* FindClass(WindowTable& table, const std::string& className) {
+  assert(table.m.HeldByCurrentThread());
+  auto it = table.classes.find(Lower(className));
+  if (it != table.classes.end()) return &it->second;
+  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  return nullptr;
+}
+
+// Removes a window from the table and from its parent's children.
+// REQUIRES: table.m is held by the calling thread.
 void Unlink(WindowTable& table, HWND hwnd) {
+  assert(table.m.HeldByCurrentThread());
   WindowData* w = Find(table, hwnd);
   if (!w) return;
   if (WindowData* parent = Find(table, w->parent)) {
@@ -127,13 +143,14 @@ void DestroyOwned(HWND hwnd) {
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   {
     WindowTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.m);
+    std::lock_guard<TOwnedMutex> lock(table.m);
     Unlink(table, hwnd);
   }
   ForgetInQueue(GetCurrentThreadId(), hwnd);
 }
 
 // Screen position of a window's client origin.
+// REQUIRES: table.m is held by the calling thread.
 POINT ScreenOrigin(WindowTable& table, HWND hwnd) {
   POINT p;
   for (WindowData* w = Find(table, hwnd); w; w = Find(table, w->parent)) {
@@ -153,7 +170,7 @@ namespace kxwin {
 
 void ForgetWindowsOf(DWORD threadId) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   std::vector<HWND> gone;
   for (auto& [hwnd, w] : table.windows)
     if (w.owner == threadId) gone.push_back(hwnd);
@@ -162,7 +179,7 @@ void ForgetWindowsOf(DWORD threadId) {
 
 DWORD WindowOwner(HWND hwnd) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   WindowData* w = Find(table, hwnd);
   return w ? w->owner : 0;
 }
@@ -171,7 +188,7 @@ LRESULT CallWindowProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
   {
     WindowTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.m);
+    std::lock_guard<TOwnedMutex> lock(table.m);
     WindowData* w = Find(table, hwnd);
     if (!w) return 0;
     proc = w->proc;
@@ -185,7 +202,7 @@ using namespace kxwin;
 
 ATOM RegisterClass(const WNDCLASS& wc) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   const std::string key = Lower(wc.lpszClassName);
   if (key.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -203,29 +220,23 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 
 BOOL UnregisterClass(const std::string& className, HINSTANCE) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
-  auto it = table.classes.find(Lower(className));
-  if (it == table.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (it->second.windows > 0) {
+  std::lock_guard<TOwnedMutex> lock(table.m);
+  ClassData* cls = FindClass(table, className);
+  if (!cls) return FALSE;
+  if (cls->windows > 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  table.classes.erase(it);
+  table.classes.erase(Lower(className));
   return TRUE;
 }
 
 BOOL GetClassInfo(HINSTANCE, const std::string& className, WNDCLASS* wc) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
-  auto it = table.classes.find(Lower(className));
-  if (it == table.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (wc) *wc = it->second.wc;
+  std::lock_guard<TOwnedMutex> lock(table.m);
+  const ClassData* cls = FindClass(table, className);
+  if (!cls) return FALSE;
+  if (wc) *wc = cls->wc;
   return TRUE;
 }
 
@@ -236,12 +247,9 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
   HWND hwnd = nullptr;
   {
     WindowTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.m);
-    auto cls = table.classes.find(Lower(className));
-    if (cls == table.classes.end()) {
-      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-      return nullptr;
-    }
+    std::lock_guard<TOwnedMutex> lock(table.m);
+    ClassData* cls = FindClass(table, className);
+    if (!cls) return nullptr;
     const bool messageOnly = parent == HWND_MESSAGE;
     WindowData* parentData = messageOnly ? nullptr : Find(table, parent);
     if (parent && !messageOnly && !parentData) {
@@ -254,8 +262,8 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     WindowData& w = table.windows[hwnd];
     w.handle = hwnd;
     w.owner = GetCurrentThreadId();
-    w.proc = cls->second.wc.lpfnWndProc;
-    w.className = cls->first;
+    w.proc = cls->wc.lpfnWndProc;
+    w.className = Lower(className);
     w.instance = instance;
     w.text = windowName;
     w.style = style;
@@ -263,7 +271,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     w.parent = parentData ? parent : nullptr;
     w.messageOnly = messageOnly;
     w.rect = RECT{x, y, x + width, y + height};
-    ++cls->second.windows;
+    ++cls->windows;
   }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
@@ -310,7 +318,7 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND hwnd, HWND newParent) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   WindowData* w = Find(table, hwnd);
   WindowData* target = newParent == HWND_MESSAGE ? nullptr : Find(table, newParent);
   if (!w || (newParent && newParent != HWND_MESSAGE && !target)) {
@@ -419,7 +427,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   WindowTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.m);
+  std::lock_guard<TOwnedMutex> lock(table.m);
   WindowData* w = Find(table, hwnd);
   if (!w) return FALSE;
   for (; w; w = Find(table, w->parent))
@@ -583,6 +591,8 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A procedure calls back into the table; with its lock held it would hang.
+  assert(!Table().m.HeldByCurrentThread());
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

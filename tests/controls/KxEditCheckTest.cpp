@@ -8,20 +8,9 @@
 #include "controls/Kxutils.h"
 #include "platform/vcl/TestDriver.h"
 #include "platform/win/Windows.h"
+#include "tests/controls/ScopedEnvironment.h"
 
 namespace {
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : FName(name), FSaved(GetEnvironmentVariable(name)) {
-    SetEnvironmentVariable(FName, value);
-  }
-  ~ScopedEnvironment() { SetEnvironmentVariable(FName, FSaved); }
-
- private:
-  std::string FName;
-  std::string FSaved;
-};
 
 struct CheckCase {
   const char* name;

@@ -8,6 +8,7 @@
 #include "controls/Kxutils.h"
 #include "platform/vcl/TestDriver.h"
 #include "platform/win/Windows.h"
+#include "tests/controls/ScopedEnvironment.h"
 
 namespace {
 uint8_t HostSkinAnswer = 0;
@@ -25,18 +26,6 @@ int SkinnedBoxesShown() {
   auto count = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, "KxMessageBoxShownCount"));
   return count ? count() : -1;
 }
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : FName(name), FSaved(GetEnvironmentVariable(name)) {
-    SetEnvironmentVariable(FName, value);
-  }
-  ~ScopedEnvironment() { SetEnvironmentVariable(FName, FSaved); }
-
- private:
-  std::string FName;
-  std::string FSaved;
-};
 
 // Pretends the host executable is somewhere it cannot be loaded from; the
 // modules stay where they are.

@@ -1,12 +1,10 @@
 #include "peers/host/vobhost/TaskHost.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -14,17 +12,13 @@
 namespace {
 
 // A password nobody can derive from what the process shows: 12 bytes of
-// the system's random source in hex after the prefix (within the 31
+// the system's random source in hex after Prefix (within the 31
 // characters a tpinit password holds).
-std::string RandomPassword(const std::string& prefix) {
+std::string RandomPassword(const std::string& Prefix) {
   unsigned char bytes[12];
-  for (size_t done = 0; done < sizeof bytes;) {
-    const ssize_t n = getrandom(bytes + done, sizeof bytes - done, 0);
-    if (n < 0 && errno != EINTR) throw Exception("no random bytes for the servers' passwords");
-    if (n > 0) done += static_cast<size_t>(n);
-  }
+  RandomBytes(bytes, sizeof bytes, "no random bytes for the servers' passwords");
   static const char kHex[] = "0123456789abcdef";
-  std::string password = prefix;
+  std::string password = Prefix;
   for (unsigned char byte : bytes) {
     password += kHex[byte >> 4];
     password += kHex[byte & 15];
@@ -42,14 +36,14 @@ int NextSharedMemoryNumber() {
 std::mutex WatchersLock;
 std::map<HWND, TTaskHost*> Watchers;
 
-TTaskHost* WatcherOf(HWND window) {
+TTaskHost* WatcherOf(HWND Window) {
   std::lock_guard<std::mutex> hold(WatchersLock);
-  auto it = Watchers.find(window);
+  auto it = Watchers.find(Window);
   return it == Watchers.end() ? nullptr : it->second;
 }
 
-std::string CaptionOf(const TForm& form, const char* name) {
-  const auto* control = dynamic_cast<const TControl*>(form.FindComponent(name));
+std::string CaptionOf(const TForm& Form, const char* Name) {
+  const auto* control = dynamic_cast<const TControl*>(Form.FindComponent(Name));
   return control ? control->Caption() : std::string();
 }
 
@@ -58,31 +52,31 @@ std::string CaptionOf(const TForm& form, const char* name) {
 // The host's main window: answers the hand-over and takes the notifications.
 class THostForm : public TForm {
  public:
-  THostForm(TComponent* owner, TTaskHost& host) : TForm(owner), FHost(host) {}
+  THostForm(TComponent* Owner, TTaskHost& Host) : TForm(Owner), FHost(Host) {}
 
-  void Dispatch(TMessage& message) override {
-    switch (message.Msg) {
+  void Dispatch(TMessage& Message) override {
+    switch (Message.Msg) {
       case WM_HOST_GET_SHAREMEM_ID:
-        message.Result = FSharedMemoryNumber;
+        Message.Result = FSharedMemoryNumber;
         return;
       case WM_HOST_GET_CONNSTR: {
-        auto* request = reinterpret_cast<COPYDATASTRUCT*>(message.LParam);
+        auto* request = reinterpret_cast<COPYDATASTRUCT*>(Message.LParam);
         if (request && request->lpData && request->cbData > 0) {
           const size_t n = std::min<size_t>(FConnectionString.size(), request->cbData - 1);
           std::memcpy(request->lpData, FConnectionString.data(), n);
           static_cast<char*>(request->lpData)[n] = '\0';
         }
-        message.Result = 0;
+        Message.Result = 0;
         return;
       }
       case WM_TASK_NOTIFY: {
-        const auto* notice = reinterpret_cast<const TTaskHostMsg*>(message.WParam);
+        const auto* notice = reinterpret_cast<const TTaskHostMsg*>(Message.WParam);
         if (notice) FHost.Notice(notice->Level, notice->Text ? notice->Text : "");
-        message.Result = 0;
+        Message.Result = 0;
         return;
       }
       default:
-        TForm::Dispatch(message);
+        TForm::Dispatch(Message);
     }
   }
 

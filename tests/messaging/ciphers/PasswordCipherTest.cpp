@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
+#include "tests/platform/rtl/MessageOf.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ struct TFakeCheckService {
     };
   }
 };
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 bool IsHex(const std::string& s, const char* digits) { return s.find_first_not_of(digits) == std::string::npos; }
 bool IsSmCipherText(const std::string& s) { return s.size() == 64 && IsHex(s, "0123456789abcdef"); }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "messaging/sm4.h"
 #include "messaging/sm_encrypt.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/platform/rtl/MessageOf.h"
 
 namespace {
 
@@ -26,15 +26,6 @@ std::string ToHex(const uint8_t* p, size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) s += Format("%02x", p[i]);
   return s;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
 }
 
 const std::string kStandardHex = "0123456789abcdeffedcba9876543210";

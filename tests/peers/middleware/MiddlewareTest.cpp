@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "messaging/ConnectionEvents.h"
 #include "messaging/V9ADI.h"
 #include "peers/middleware/F2Packet.h"
 #include "peers/middleware/McWire.h"
 #include "peers/middleware/MsgServer.h"
-#include "tests/peers/middleware/ConnectionEvents.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <mutex>
 #include <string>
 
+#include "messaging/ConnectionEvents.h"
 #include "messaging/V9ADI.h"
 #include "peers/middleware/McWire.h"
 #include "peers/middleware/MsgServer.h"
 #include "peers/tls/CertMaker.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/vcl/TestFolder.h"
-#include "tests/peers/middleware/ConnectionEvents.h"
 #include "tests/peers/tls/TlsTestServer.h"
 
 namespace {

@@ -1,11 +1,14 @@
-// Threads, events, critical sections, the replaceable clock and timers.
+// Threads, events, critical sections, owner-checked locks, the replaceable
+// clock and timers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/win/OwnedLock.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -181,6 +184,49 @@ TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
     if (otherGotIt) section.Leave();
   }).join();
   EXPECT_TRUE(otherGotIt);
+}
+
+// The holder check answers for the calling thread only, and a re-entrant
+// holder keeps the lock until its last unlock.
+TEST(OwnedLock, KnowsItsHolderThroughNestingAndOnlyOnItsThread) {
+  TOwnedLock lock;
+  auto heldElsewhere = [&] {
+    bool held = true;
+    std::thread([&] { held = lock.HeldByCurrentThread(); }).join();
+    return held;
+  };
+  EXPECT_FALSE(lock.HeldByCurrentThread());
+  lock.lock();
+  lock.lock();
+  EXPECT_FALSE(heldElsewhere());
+  lock.unlock();
+  EXPECT_TRUE(lock.HeldByCurrentThread());
+  lock.unlock();
+  EXPECT_FALSE(lock.HeldByCurrentThread());
+
+  TOwnedMutex mutex;
+  mutex.lock();
+  EXPECT_TRUE(mutex.HeldByCurrentThread());
+  mutex.unlock();
+  EXPECT_FALSE(mutex.HeldByCurrentThread());
+}
+
+TEST(OwnedLockDeathTest, DebugBuildRefusesAReleaseByANonHolderAndARelockOfTheMutex) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the owner check is an assertion of debug builds";
+#else
+  TOwnedLock lock;
+  EXPECT_DEATH(lock.unlock(), "HeldByCurrentThread");
+  TOwnedMutex mutex;
+  EXPECT_DEATH(mutex.unlock(), "HeldByCurrentThread");
+  EXPECT_DEATH(
+      {
+        alarm(5);  // without the check the second lock never returns
+        mutex.lock();
+        mutex.lock();
+      },
+      "HeldByCurrentThread");
+#endif
 }
 
 TEST_F(ManualClockTest, TickCountAndLocalTimeFollowTheInstalledClock) {

@@ -1,20 +1,26 @@
-// A re-entrant lock that knows which thread holds it, so that an operation
-// whose precondition is the lock can assert it ("REQUIRES: the lock is held
-// by the calling thread").
+// Locks that know which thread holds them, so that an operation whose
+// precondition is the lock can assert it ("REQUIRES: the lock is held by the
+// calling thread"). TOwnedLock is re-entrant, as a critical section is;
+// TOwnedMutex is not, and a debug build asserts that its holder does not
+// take it again.
 //
-// Threads: any thread may lock and unlock (a thread that holds it may take it
-// again); HeldByCurrentThread answers exactly for the calling thread, whatever
-// the others do.
+// Threads: any thread may lock and unlock; HeldByCurrentThread answers
+// exactly for the calling thread, whatever the others do.
 #pragma once
 
 #include <atomic>
 #include <cassert>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
-class TOwnedLock {
+template <class TMutex>
+class TOwnedLockOf {
+  static constexpr bool kReentrant = std::is_same_v<TMutex, std::recursive_mutex>;
+
  public:
   void lock() {
+    if constexpr (!kReentrant) assert(!HeldByCurrentThread());
     FMutex.lock();
     FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ++FDepth;
@@ -32,7 +38,10 @@ class TOwnedLock {
   }
 
  private:
-  std::recursive_mutex FMutex;
+  TMutex FMutex;
   std::atomic<std::thread::id> FOwner;
   int FDepth = 0;  // the holder's nesting; touched by the holder only
 };
+
+using TOwnedLock = TOwnedLockOf<std::recursive_mutex>;
+using TOwnedMutex = TOwnedLockOf<std::mutex>;

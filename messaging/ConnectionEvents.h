@@ -1,5 +1,5 @@
-// A connection callback that ignores every notification; tests derive from
-// it and override the ones they watch.
+// A connection callback that ignores every notification; a client derives
+// from it and overrides the ones it watches.
 #pragma once
 
 #include "messaging/V9ADI.h"
