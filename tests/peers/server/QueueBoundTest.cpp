@@ -41,8 +41,8 @@ class TNonReader {
   const int FFd;
 };
 
-// Frames a connection took, queued one after another within one piece of
-// work, before its queue passed the bound and it was dropped.
+// Frames a connection took, queued one after another by one work handed to
+// the server's thread, before its queue passed the bound and it was dropped.
 size_t FramesQueuedUntilDropped(const kxserver::TLimits& limits, const std::string& frame) {
   std::promise<kxserver::TConnectionId> accepted;
   kxserver::TServer server("queue test server", limits, [&](kxserver::TConnectionId id) {
