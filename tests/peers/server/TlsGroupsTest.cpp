@@ -20,6 +20,7 @@
 #include "peers/tls/TlsChannel.h"
 #include "peers/tls/TlsContext.h"
 #include "peers/tls/TlsSession.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/peers/server/Flood.h"
 
 namespace {
@@ -50,9 +51,9 @@ class TlsGroups : public testing::Test {
   void SetUp() override {
     // OpenSSL's side writes with write(2): a peer gone must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
-    char pattern[] = "/tmp/kx-tls-groups-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = std::string(pattern) + "/";
+    std::string pattern = TestTempFolder() + "kx-tls-groups-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    FFolder = pattern + "/";
     FFiles = kxtls::MakeTlsFiles(FFolder);
   }
   void TearDown() override {

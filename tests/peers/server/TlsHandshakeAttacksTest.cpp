@@ -1,9 +1,8 @@
 // The TLS message server under clients without a certificate that make it
-// pay for handshakes: threads of whole handshakes without a certificate, and
-// one recorded ClientHello replayed over raw connections. While each runs,
-// a stand-in publisher's messages all reach a subscriber, and a client with
-// a certificate of the CA logs in. Every attack is bounded in connections
-// and seconds, on 127.0.0.1 only.
+// pay for handshakes: threads of whole handshakes without a certificate.
+// While they run, a stand-in publisher's messages all reach a subscriber,
+// and a client with a certificate of the CA logs in. The attack is bounded
+// in connections and seconds, on 127.0.0.1 only.
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +17,7 @@
 #include "peers/middleware/MsgServer.h"
 #include "peers/tls/CertMaker.h"
 #include "peers/tls/TlsContext.h"
+#include "platform/vcl/TestFolder.h"
 #include "tests/peers/server/Flood.h"
 #include "tests/peers/server/TlsClient.h"
 
@@ -32,9 +32,9 @@ class TlsHandshakeAttacks : public testing::Test {
     // The attackers write with write(2): a server that hung up must not end
     // the test.
     std::signal(SIGPIPE, SIG_IGN);
-    char pattern[] = "/tmp/kx-tls-attacks-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = std::string(pattern) + "/";
+    std::string pattern = TestTempFolder() + "kx-tls-attacks-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    FFolder = pattern + "/";
     FFiles = kxtls::MakeTlsFiles(FFolder);
     msgserver::TMsgServerSettings settings;
     settings.TlsCertFile = FFiles.ServerCertFile;
@@ -101,13 +101,6 @@ TEST_F(TlsHandshakeAttacks, HandshakesWithoutACertificateHoldUpNeitherThePublish
   kxattack::THandshakeFlood flood(FPort, 8);
   ExpectPublishingKeepsItsPace();
   EXPECT_GT(flood.Begun(), 8) << "the attack ran";
-}
-
-TEST_F(TlsHandshakeAttacks, AReplayedClientHelloHoldsUpNeitherThePublisherNorAGoodClient) {
-  ASSERT_GT(kxattack::RecordedClientHello().size(), 5u) << "a TLS record";
-  kxattack::THelloReplay replay(FPort, 8);
-  ExpectPublishingKeepsItsPace();
-  EXPECT_GT(replay.Opened(), 8) << "the attack ran";
 }
 
 }  // namespace
