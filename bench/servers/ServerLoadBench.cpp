@@ -14,7 +14,11 @@
 //    servers' bound); *_250x1000, 250 logged-in connections with 1,000
 //    subscriptions each that no message matches. Message_Push: publish one
 //    message and read it on a subscriber; Message_PublishCall: what the
-//    Publish call itself costs its caller (the host's thread).
+//    Publish call itself costs its caller (the host's thread);
+//  - the same push through the TLS message server, beside it the two
+//    attacks on its handshakes without a certificate: *_Handshakes, 8
+//    threads of whole handshakes; *_HelloReplay, one recorded ClientHello
+//    sent over raw connections from 8 threads, without any crypto.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -23,7 +27,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -33,8 +41,11 @@
 #include "peers/middleware/McWire.h"
 #include "peers/middleware/MsgServer.h"
 #include "peers/tuxedo/TuxDomainServer.h"
+#include "peers/tls/CertMaker.h"
+#include "peers/tls/TlsContext.h"
 #include "peers/tuxedo/TuxWire.h"
 #include "tests/peers/server/Flood.h"
+#include "tests/peers/server/TlsClient.h"
 
 namespace {
 
@@ -298,6 +309,51 @@ void BM_Message_PublishCall_250x1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Throw-away certificates in a folder of their own, removed with it.
+struct TTlsFolder {
+  TTlsFolder() {
+    char pattern[] = "/tmp/kx-bench-tls-XXXXXX";
+    if (!::mkdtemp(pattern)) abort();
+    Folder = std::string(pattern) + "/";
+    Files = kxtls::MakeTlsFiles(Folder);
+  }
+  ~TTlsFolder() {
+    kxtls::RemoveTlsFiles(Files);
+    ::rmdir(Folder.c_str());
+  }
+  std::string Folder;
+  kxtls::TTlsFiles Files;
+};
+
+template <typename Attack>
+void TlsMessagePush(benchmark::State& state, Attack attack) {
+  std::signal(SIGPIPE, SIG_IGN);  // the attackers write to connections the server ended
+  const TTlsFolder tls;
+  msgserver::TMsgServerSettings settings;
+  settings.TlsCertFile = tls.Files.ServerCertFile;
+  settings.TlsKeyFile = tls.Files.ServerKeyFile;
+  settings.TlsCaFile = tls.Files.CaFile;
+  msgserver::TMsgServer server(kPassword, settings);
+  const uint16_t port = server.Start();
+  const auto context = kxtls::TTlsContext::Client(tls.Files.ClientPkcs12File, tls.Files.ClientPassword);
+  kxattack::TTlsClient subscriber(context, port);
+  if (!subscriber.LogIn(kPassword) || !subscriber.Subscribe("pace")) abort();
+  [[maybe_unused]] const auto attacking = attack(port);  // lasts as long as the exchanges
+  for (auto _ : state) {
+    server.Publish({"pace", {}, {}, "m"});
+    if (subscriber.Next().empty()) abort();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MessageTls_Push(benchmark::State& state) { TlsMessagePush(state, NoAttack); }
+void BM_MessageTls_Push_Handshakes(benchmark::State& state) {
+  TlsMessagePush(state, [](uint16_t port) { return std::make_unique<kxattack::THandshakeFlood>(port, 8); });
+}
+void BM_MessageTls_Push_HelloReplay(benchmark::State& state) {
+  TlsMessagePush(state, [](uint16_t port) { return std::make_unique<kxattack::THelloReplay>(port, 8); });
+}
+
 // A login while the slots are held by connections without a password;
 // "refused" counts the logins that did not get through.
 void BM_Domain_Logins_IdleFlood(benchmark::State& state) {
@@ -335,6 +391,9 @@ BENCHMARK(BM_Message_Push)->UseRealTime();
 BENCHMARK(BM_Message_Push_HelloFlood)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Message_Push_250x1000)->UseRealTime();
 BENCHMARK(BM_Message_PublishCall_250x1000)->UseRealTime();
+BENCHMARK(BM_MessageTls_Push)->UseRealTime();
+BENCHMARK(BM_MessageTls_Push_Handshakes)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_MessageTls_Push_HelloReplay)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Domain_Calls_HelloFlood)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Domain_Logins_IdleFlood)->UseRealTime()->Iterations(200);
 

@@ -20,6 +20,8 @@
 #include "peers/tls/TlsChannel.h"
 #include "peers/tls/TlsContext.h"
 #include "peers/tls/TlsSession.h"
+#include "platform/vcl/TestFolder.h"
+#include "tests/peers/server/Flood.h"
 
 namespace {
 
@@ -29,17 +31,9 @@ struct TCase {
 };
 const TCase kGroups[] = {{"X25519", true}, {"P-256", true}, {"P-384", false}, {"P-521", false}};
 
-// A socket whose reads and writes wait a few seconds at most.
 int Dial(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = kxattack::DialWithTimeouts(port);
+  EXPECT_GE(fd, 0) << "connected";
   return fd;
 }
 
@@ -57,9 +51,9 @@ class TlsGroups : public testing::Test {
   void SetUp() override {
     // OpenSSL's side writes with write(2): a peer gone must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
-    char pattern[] = "/tmp/kx-tls-groups-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = std::string(pattern) + "/";
+    std::string pattern = TestTempFolder() + "kx-tls-groups-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    FFolder = pattern + "/";
     FFiles = kxtls::MakeTlsFiles(FFolder);
   }
   void TearDown() override {
