@@ -23,6 +23,7 @@
 #include "peers/host/vobhost/TaskHost.h"
 #include "platform/data/DbSession.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
 namespace {
@@ -63,6 +64,9 @@ class TVerdict {
 // the signal that ended the child, or that it did not end in time (it is
 // then killed).
 std::string RunApart(const std::function<void(TVerdict&)>& Row) {
+  // Made here, so that this process removes it with whatever a child that
+  // crashed left in it.
+  TestTempFolder();
   int fds[2];
   if (::pipe(fds) != 0) return "no pipe";
   const pid_t pid = ::fork();
@@ -109,9 +113,9 @@ std::string RunApart(const std::function<void(TVerdict&)>& Row) {
 class THostSite {
  public:
   THostSite() {
-    char pattern[] = "/tmp/kx-misuse-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no folder");
-    FFolder = std::string(pattern) + "/";
+    std::string pattern = TestTempFolder() + "kx-misuse-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no folder");
+    FFolder = pattern + "/";
     // The modules stay where the build put them; logs go to the new folder.
     SetModuleFolder(GetModuleFolder());
     SetHostExePath(FFolder + "vobhost");
