@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -120,10 +121,37 @@ struct TMsgServer::Impl {
   int32_t NextIndex = 1;
   std::atomic<int> Logins{0}, RefusedLogins{0}, SubscribeRequests{0}, Subscriptions{0}, Pushes{0};
 
+  // After a subscription joined its connection's list.
+  void Remember(const TSubscription& subscription) {
+    SubscriptionBytesHeld += SubscriptionBytes(subscription);
+    ++Subscriptions;
+    assert(HeldWithinCount());
+  }
   // Before a subscription goes.
   void Forget(const TSubscription& subscription) {
-    SubscriptionBytesHeld -= SubscriptionBytes(subscription);
+    const size_t bytes = SubscriptionBytes(subscription);
+    assert(Subscriptions > 0 && SubscriptionBytesHeld >= bytes);
+    SubscriptionBytesHeld -= bytes;
     --Subscriptions;
+    assert(HeldWithinCount());
+  }
+  // Every subscription holds at least an empty one's bytes and at most a
+  // subscription's bound: a check for every change, where HeldAgrees walks
+  // them all.
+  bool HeldWithinCount() const {
+    const size_t count = static_cast<size_t>(Subscriptions.load());
+    return count * sizeof(TSubscription) <= SubscriptionBytesHeld &&
+           SubscriptionBytesHeld <= count * Settings.MaxSubscriptionBytes &&
+           SubscriptionBytesHeld <= Settings.MaxAllSubscriptionBytes;
+  }
+  // SubscriptionBytesHeld and Subscriptions are what Subscribers holds.
+  bool HeldAgrees() const {
+    size_t bytes = 0, count = 0;
+    for (const auto& [id, list] : Subscribers) {
+      count += list.size();
+      for (const TSubscription& subscription : list) bytes += SubscriptionBytes(subscription);
+    }
+    return bytes == SubscriptionBytesHeld && count == static_cast<size_t>(Subscriptions.load());
   }
   bool TopicRefused(const std::string& topic) {
     std::lock_guard<std::mutex> guard(Lock);
@@ -143,6 +171,8 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
   ~TSession() override {
     const auto found = FServer.Subscribers.find(FId);
     if (found == FServer.Subscribers.end()) return;
+    // Once a connection, not at every change: the walk takes all of them.
+    assert(FServer.HeldAgrees());
     for (const TSubscription& subscription : found->second) FServer.Forget(subscription);
     FServer.Subscribers.erase(found);
   }
@@ -218,10 +248,11 @@ class TMsgServer::Impl::TSession final : public kxserver::TSession {
           FServer.SubscriptionBytesHeld + bytes > FServer.Settings.MaxAllSubscriptionBytes) {
         code = mcwire::kErrRefused;
       } else {
+        // What was counted while reading is what Forget takes back.
+        assert(bytes == SubscriptionBytes(subscription));
         code = subscription.Index = FServer.NextIndex++;
         list.push_back(std::move(subscription));
-        FServer.SubscriptionBytesHeld += bytes;
-        ++FServer.Subscriptions;
+        FServer.Remember(list.back());
       }
     }
     connection.Send(tuxwire::TWriter().U8(mcwire::kSubscribeReply).U32(request).I32(code).Frame());
@@ -265,7 +296,11 @@ TMsgServer::TMsgServer(std::string accessPassword, const TMsgServerSettings& set
       std::move(streams));
 }
 
-TMsgServer::~TMsgServer() { Stop(); }
+TMsgServer::~TMsgServer() {
+  Stop();
+  // Every session forgot its subscriptions as it ended.
+  assert(FImpl->Subscribers.empty() && FImpl->SubscriptionBytesHeld == 0 && FImpl->Subscriptions == 0);
+}
 
 uint16_t TMsgServer::Start(uint16_t port) { return FImpl->Server->Start(port); }
 void TMsgServer::Stop() { FImpl->Server->Stop(); }

@@ -3,6 +3,7 @@
 // to it to the subscriptions it matches. Runs inside a test or host process,
 // or as the msgserverd program. A client must prove the access password at
 // login; while the password is empty every login is refused.
+// Every operation may be called from any thread.
 #pragma once
 
 #include <cstdint>

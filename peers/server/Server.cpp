@@ -101,7 +101,10 @@ class TLink final : public TConnection {
         FOpened(TClock::now()), FLastMove(FOpened) {}
   ~TLink() {
     Session.reset();
-    FServerHeld -= FIn.capacity() + FQueued;
+    // The queue is walked once, as its frames are freed anyway.
+    assert(QueueAgrees());
+    assert(FServerHeld >= HeldBytes());
+    FServerHeld -= HeldBytes();
   }
   TLink(const TLink&) = delete;
   TLink& operator=(const TLink&) = delete;
@@ -118,6 +121,7 @@ class TLink final : public TConnection {
     FServerHeld += held;
     FQueued += held;
     FOut.push_back(std::move(frame));
+    assert(FQueued <= FLimits.MaxQueuedBytes);
   }
   void LoggedIn() override { FLoggedIn = true; }
   void Close() override {
@@ -126,6 +130,13 @@ class TLink final : public TConnection {
   }
 
   std::unique_ptr<TSession> Session;
+
+  // What the connection counts against the server's bound: the frame being
+  // read and the unsent frames, as allocated.
+  size_t HeldBytes() const { return FIn.capacity() + FQueued; }
+  // The queue's count within its bound and empty with its queue; a cheap
+  // check for every turn, where QueueAgrees walks the queue.
+  bool QueueWithinBound() const { return FQueued <= FLimits.MaxQueuedBytes && FOut.empty() == (FQueued == 0); }
 
   bool Dead() const { return FDead; }
   bool HasLoggedIn() const { return FLoggedIn; }
@@ -172,6 +183,13 @@ class TLink final : public TConnection {
 
  private:
   static size_t Held(const std::string& frame) { return frame.capacity() + kFrameOverhead; }
+
+  // FQueued is what the frames in FOut hold.
+  bool QueueAgrees() const {
+    size_t held = 0;
+    for (const std::string& frame : FOut) held += Held(frame);
+    return held == FQueued && QueueWithinBound();
+  }
 
   // Whether the server may hold more bytes; a connection that would take
   // it past its bound is dropped instead.
@@ -280,6 +298,7 @@ class TLink final : public TConnection {
       FLastMove = TClock::now();
       FWritten += count;
       if (FWritten == frame.size()) {
+        assert(FQueued >= Held(frame));
         FQueued -= Held(frame);
         FServerHeld -= Held(frame);
         FWritten = 0;
@@ -358,6 +377,9 @@ struct TServer::Impl final : TOutbox {
     }
   }
   void Reap();
+  // The bounds of TLimits and the server's count of what its connections
+  // hold, walked once a turn.
+  bool BoundsHold() const;
 };
 
 // The connection to close for a newcomer: the oldest of those that have
@@ -396,6 +418,7 @@ void TServer::Impl::Admit(int fd, TClock::time_point now) {
     auto link = std::make_unique<TLink>(NextId, Streams(fd), Limits, *Log, Held);
     link->Session = Sessions(NextId);
     Links.emplace(NextId++, std::move(link));
+    assert(Links.size() <= Limits.MaxConnections);
   } catch (const std::exception& e) {
     // The stream owns the descriptor once the factory was called.
     Log->Line("connection refused", e.what(), TClock::now());
@@ -432,6 +455,9 @@ void TServer::Impl::TakePosted() {
     Work.push_back(std::move(Posted.front()));
     Posted.pop_front();
   }
+  // Post raises WorkPending under HandOff and only this thread lowers it:
+  // here it counts exactly the work taken over.
+  assert(Work.size() == WorkPending);
 }
 
 bool TServer::Impl::Send(TConnectionId id, std::string frame) {
@@ -453,7 +479,19 @@ void TServer::Impl::DoWork() {
   }
   if (!done) return;
   Work.pop_front();
+  assert(WorkPending > 0);
   --WorkPending;
+}
+
+bool TServer::Impl::BoundsHold() const {
+  size_t waiting = 0, held = 0;
+  for (const auto& [id, link] : Links) {
+    waiting += !link->HasLoggedIn() && !link->Dead();
+    held += link->HeldBytes();
+    if (!link->QueueWithinBound()) return false;
+  }
+  return Links.size() <= Limits.MaxConnections && waiting <= Limits.MaxLoginPending && held == Held &&
+         Held <= Limits.MaxServerBytes && Work.size() <= WorkPending && WorkPending <= Limits.MaxPostedWork;
 }
 
 // Every connection with something to do gets its turn, starting one
@@ -507,6 +545,7 @@ void TServer::Impl::Run() {
     DoWork();
     Reap();
     if (ready > 0 && (polled[1].revents & POLLIN)) Accept(after);
+    assert(BoundsHold());
     Log->Flush(after);
     ++Turns;
   }
@@ -557,6 +596,7 @@ uint16_t TServer::Start(uint16_t port) {
 void TServer::Stop() {
   std::lock_guard<std::mutex> control(FImpl->Control);
   if (FImpl->Listener.Get() < 0) return;
+  assert(std::this_thread::get_id() != FImpl->Loop.get_id());  // it would join itself
   {
     std::lock_guard<std::mutex> guard(FImpl->HandOff);
     FImpl->Accepting = false;
@@ -581,6 +621,7 @@ bool TServer::Post(TWork work) {
   if (!FImpl->Accepting || FImpl->WorkPending >= FImpl->Limits.MaxPostedWork) return false;
   FImpl->Posted.push_back(std::move(work));
   ++FImpl->WorkPending;
+  assert(FImpl->WorkPending <= FImpl->Limits.MaxPostedWork);  // raised only here, under HandOff
   FImpl->WakeLoop();
   return true;
 }

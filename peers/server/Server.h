@@ -22,7 +22,8 @@
 //  - a connection whose bytes held (the frame it is reading and its queue
 //    of unsent frames, as allocated) would pass its bound, or the server's
 //    bound for all of them, is dropped with a log line;
-//  - a connection that fails to allocate or whose session raises is closed.
+//  - a connection that fails to allocate or whose session raises is dropped
+//    with a log line.
 // Log lines go to stderr, naming the server, without ever blocking the loop
 // (ThrottledLog.h).
 #pragma once
@@ -63,8 +64,8 @@ using TConnectionId = uint64_t;
 class TConnection {
  public:
   virtual TConnectionId Id() const = 0;
-  // Queues a whole frame; a connection whose queue would pass its bound is
-  // dropped instead.
+  // Queues a whole frame; a connection whose queue would pass its bound, or
+  // take the server past its bound, is dropped instead.
   virtual void Send(std::string frame) = 0;
   // From now on the frame limit and the idle limit hold, not the login ones.
   virtual void LoggedIn() = 0;
@@ -88,7 +89,8 @@ class TOutbox {
 
 // Called on the server's thread once a turn until it answers true (done);
 // each call does a bounded share, so a large piece of work spreads over
-// turns instead of lengthening one.
+// turns instead of lengthening one. Work that raises is given up with a log
+// line; work not done when the server stops is destroyed undone.
 using TWork = std::function<bool(TOutbox& outbox)>;
 
 // A protocol's state of one connection, made at accept and destroyed when the
@@ -102,6 +104,8 @@ class TSession {
   virtual void OnTooLarge(TConnection& /*connection*/) {}
 };
 
+// Called on the server's thread at accept; when it raises, the connection is
+// refused with a log line.
 using TSessionFactory = std::function<std::unique_ptr<TSession>(TConnectionId id)>;
 
 class TServer {
@@ -116,8 +120,11 @@ class TServer {
   // thread; the bound port. Raises Exception when it cannot listen, has no
   // thread or runs already.
   uint16_t Start(uint16_t port = 0);
-  // Ends every connection, destroying its session, and joins the thread.
+  // Ends every connection, destroying its session, and joins the thread;
+  // nothing when it does not run.
+  // REQUIRES: not called on the server's thread (by a session or a work).
   void Stop();
+  // From any thread: whether it serves, and its port (0 while it does not).
   bool Running() const;
   uint16_t Port() const;
 
@@ -125,7 +132,8 @@ class TServer {
   // server's thread and wakes it. False when the server does not run or
   // MaxPostedWork pieces wait already.
   bool Post(TWork work);
-  // Ends every connection at the loop's next turn; the listener stays.
+  // From any thread, never waiting for the loop: ends every connection at
+  // the loop's next turn; the listener stays.
   void CloseAll();
 
  private:

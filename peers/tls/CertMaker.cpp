@@ -99,55 +99,55 @@ void WriteThrough(const std::string& file, TWrite write) {
 
 }  // namespace
 
-TCertAuthority::TCertAuthority(const std::string& CommonName) : FKey(NewKey()) {
-  FCertificate = NewCertificate(FKey.get(), CommonName, nullptr, nullptr, TValidity{}, [](X509* self, X509* issuer) {
+TCertAuthority::TCertAuthority(const std::string& commonName) : FKey(NewKey()) {
+  FCertificate = NewCertificate(FKey.get(), commonName, nullptr, nullptr, TValidity{}, [](X509* self, X509* issuer) {
     Extend(self, issuer, NID_basic_constraints, "critical,CA:TRUE");
     Extend(self, issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
     Extend(self, issuer, NID_subject_key_identifier, "hash");
   });
 }
 
-TIssuedCert TCertAuthority::Issue(TCertUse Use, const std::string& CommonName, const std::vector<std::string>& Names,
-                                  TValidity Validity) const {
+TIssuedCert TCertAuthority::Issue(TCertUse use, const std::string& commonName, const std::vector<std::string>& names,
+                                  TValidity validity) const {
   auto key = NewKey();
-  auto certificate = NewCertificate(key.get(), CommonName, FCertificate.get(), FKey.get(), Validity,
+  auto certificate = NewCertificate(key.get(), commonName, FCertificate.get(), FKey.get(), validity,
                                     [&](X509* self, X509* issuer) {
                                       Extend(self, issuer, NID_basic_constraints, "critical,CA:FALSE");
                                       Extend(self, issuer, NID_key_usage, "critical,digitalSignature");
                                       Extend(self, issuer, NID_ext_key_usage,
-                                             Use == TCertUse::Server ? "serverAuth" : "clientAuth");
+                                             use == TCertUse::Server ? "serverAuth" : "clientAuth");
                                       Extend(self, issuer, NID_subject_key_identifier, "hash");
                                       Extend(self, issuer, NID_authority_key_identifier, "keyid");
-                                      if (Use == TCertUse::Server && !Names.empty())
-                                        Extend(self, issuer, NID_subject_alt_name, AltNames(Names));
+                                      if (use == TCertUse::Server && !names.empty())
+                                        Extend(self, issuer, NID_subject_alt_name, AltNames(names));
                                     });
   return TIssuedCert(std::move(key), std::move(certificate));
 }
 
-void TCertAuthority::WriteCertificate(const std::string& File) const {
-  WriteThrough(File, [&](BIO* out) { return PEM_write_bio_X509(out, FCertificate.get()) == 1; });
+void TCertAuthority::WriteCertificate(const std::string& file) const {
+  WriteThrough(file, [&](BIO* out) { return PEM_write_bio_X509(out, FCertificate.get()) == 1; });
 }
 
-void TIssuedCert::WriteCertificate(const std::string& File) const {
-  WriteThrough(File, [&](BIO* out) { return PEM_write_bio_X509(out, FCertificate.get()) == 1; });
+void TIssuedCert::WriteCertificate(const std::string& file) const {
+  WriteThrough(file, [&](BIO* out) { return PEM_write_bio_X509(out, FCertificate.get()) == 1; });
 }
 
-void TIssuedCert::WriteKey(const std::string& File) const {
-  WriteThrough(File, [&](BIO* out) {
+void TIssuedCert::WriteKey(const std::string& file) const {
+  WriteThrough(file, [&](BIO* out) {
     return PEM_write_bio_PrivateKey(out, FKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   });
 }
 
-void TIssuedCert::WritePkcs12(const std::string& File, const std::string& Password,
-                              const TCertAuthority& Trusted) const {
+void TIssuedCert::WritePkcs12(const std::string& file, const std::string& password,
+                              const TCertAuthority& trusted) const {
   TCertsPtr authorities(sk_X509_new_null());
-  if (!authorities || sk_X509_push(authorities.get(), Trusted.FCertificate.get()) <= 0)
+  if (!authorities || sk_X509_push(authorities.get(), trusted.FCertificate.get()) <= 0)
     Fail("cannot list the CA certificate");
-  X509_up_ref(Trusted.FCertificate.get());  // the list frees what it holds
+  X509_up_ref(trusted.FCertificate.get());  // the list frees what it holds
   TPkcs12Ptr pkcs12(
-      PKCS12_create(Password.c_str(), nullptr, FKey.get(), FCertificate.get(), authorities.get(), 0, 0, 0, 0, 0));
-  if (!pkcs12) Fail("cannot make " + File);
-  WriteThrough(File, [&](BIO* out) { return i2d_PKCS12_bio(out, pkcs12.get()) == 1; });
+      PKCS12_create(password.c_str(), nullptr, FKey.get(), FCertificate.get(), authorities.get(), 0, 0, 0, 0, 0));
+  if (!pkcs12) Fail("cannot make " + file);
+  WriteThrough(file, [&](BIO* out) { return i2d_PKCS12_bio(out, pkcs12.get()) == 1; });
 }
 
 std::string RandomPassword() {
@@ -164,14 +164,14 @@ std::string RandomPassword() {
   return password;
 }
 
-void RemoveTlsFiles(const TTlsFiles& Files) {
-  for (const std::string* file : {&Files.CaFile, &Files.ServerCertFile, &Files.ServerKeyFile, &Files.ClientPkcs12File})
+void RemoveTlsFiles(const TTlsFiles& files) {
+  for (const std::string* file : {&files.CaFile, &files.ServerCertFile, &files.ServerKeyFile, &files.ClientPkcs12File})
     std::remove(file->c_str());
 }
 
-TTlsFiles MakeTlsFiles(const std::string& Folder) {
-  const std::string folder = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
-  TTlsFiles files{folder + "ca.pem", folder + "server.pem", folder + "server.key", folder + "client.pfx",
+TTlsFiles MakeTlsFiles(const std::string& folder) {
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  TTlsFiles files{prefix + "ca.pem", prefix + "server.pem", prefix + "server.key", prefix + "client.pfx",
                   RandomPassword()};
   try {
     const TCertAuthority authority("kx throw-away CA");

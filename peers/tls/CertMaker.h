@@ -26,16 +26,16 @@ class TCertAuthority;
 
 class TIssuedCert {
  public:
-  void WriteCertificate(const std::string& File) const;  // PEM
-  void WriteKey(const std::string& File) const;          // PEM, not enciphered
-  // A PKCS#12 file under Password with this key and certificate and, as the
-  // CA its holder trusts, the certificate of Trusted.
-  void WritePkcs12(const std::string& File, const std::string& Password, const TCertAuthority& Trusted) const;
+  void WriteCertificate(const std::string& file) const;  // PEM
+  void WriteKey(const std::string& file) const;          // PEM, not enciphered
+  // A PKCS#12 file under password with this key and certificate and, as the
+  // CA its holder trusts, the certificate of trusted.
+  void WritePkcs12(const std::string& file, const std::string& password, const TCertAuthority& trusted) const;
 
  private:
   friend class TCertAuthority;
-  TIssuedCert(std::shared_ptr<evp_pkey_st> Key, std::shared_ptr<x509_st> Certificate)
-      : FKey(std::move(Key)), FCertificate(std::move(Certificate)) {}
+  TIssuedCert(std::shared_ptr<evp_pkey_st> key, std::shared_ptr<x509_st> certificate)
+      : FKey(std::move(key)), FCertificate(std::move(certificate)) {}
   std::shared_ptr<evp_pkey_st> FKey;
   std::shared_ptr<x509_st> FCertificate;
 };
@@ -43,14 +43,14 @@ class TIssuedCert {
 class TCertAuthority {
  public:
   // A fresh key and a self-signed CA certificate, valid for 30 days.
-  explicit TCertAuthority(const std::string& CommonName);
+  explicit TCertAuthority(const std::string& commonName);
 
-  // A certificate this CA signs: for a server (TLS server use, naming Names,
+  // A certificate this CA signs: for a server (TLS server use, naming names,
   // each an IP address or a DNS name) or a client (TLS client use).
-  TIssuedCert Issue(TCertUse Use, const std::string& CommonName,
-                    const std::vector<std::string>& Names = {"127.0.0.1", "localhost"},
-                    TValidity Validity = {}) const;
-  void WriteCertificate(const std::string& File) const;  // PEM
+  TIssuedCert Issue(TCertUse use, const std::string& commonName,
+                    const std::vector<std::string>& names = {"127.0.0.1", "localhost"},
+                    TValidity validity = {}) const;
+  void WriteCertificate(const std::string& file) const;  // PEM
 
  private:
   friend class TIssuedCert;
@@ -61,15 +61,15 @@ class TCertAuthority {
 // 16 random letters and digits.
 std::string RandomPassword();
 
-// The files of one TLS road, made in Folder: the CA certificate "ca.pem",
+// The files of one TLS road, made in folder: the CA certificate "ca.pem",
 // the server's "server.pem" (for 127.0.0.1 and localhost) and "server.key",
 // and the client's "client.pfx" under a fresh RandomPassword.
 struct TTlsFiles {
   std::string CaFile, ServerCertFile, ServerKeyFile, ClientPkcs12File, ClientPassword;
 };
 // Writes nothing that stays when it raises.
-TTlsFiles MakeTlsFiles(const std::string& Folder);
+TTlsFiles MakeTlsFiles(const std::string& folder);
 // Removes the four files; those that are not there are no failure.
-void RemoveTlsFiles(const TTlsFiles& Files);
+void RemoveTlsFiles(const TTlsFiles& files);
 
 }  // namespace kxtls

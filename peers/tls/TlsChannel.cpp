@@ -23,7 +23,7 @@ int64_t NowMilliseconds() {
 
 }  // namespace
 
-TTlsChannel::TTlsChannel(TTlsSession Session) : FSession(std::move(Session)) {
+TTlsChannel::TTlsChannel(TTlsSession session) : FSession(std::move(session)) {
   const int flags = ::fcntl(FSession.Fd(), F_GETFL);
   if (flags < 0 || ::fcntl(FSession.Fd(), F_SETFL, flags | O_NONBLOCK) != 0)
     throw Exception("cannot make the TLS socket non-blocking");
@@ -52,29 +52,29 @@ TTlsStatus TTlsChannel::Drive(TStep step, int timeOut, const char* what) {
   }
 }
 
-void TTlsChannel::Handshake(int TimeOut) {
-  Drive([&] { return FSession.Handshake(); }, TimeOut, "TLS handshake");
+void TTlsChannel::Handshake(int timeOut) {
+  Drive([&] { return FSession.Handshake(); }, timeOut, "TLS handshake");
 }
 
-void TTlsChannel::WriteAll(const void* Data, size_t Size, int TimeOut) {
+void TTlsChannel::WriteAll(const void* data, size_t size, int timeOut) {
   std::lock_guard<std::mutex> writing(FWriting);
-  const char* bytes = static_cast<const char*>(Data);
+  const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < Size) {
+  while (done < size) {
     size_t sent = 0;
-    if (Drive([&] { return FSession.Write(bytes + done, Size - done, sent); }, TimeOut, "TLS write") ==
+    if (Drive([&] { return FSession.Write(bytes + done, size - done, sent); }, timeOut, "TLS write") ==
         TTlsStatus::Closed)
       throw Exception("TLS write failed: the peer closed the session");
     done += sent;
   }
 }
 
-bool TTlsChannel::ReadAll(void* Buffer, size_t Size, int TimeOut) {
-  char* bytes = static_cast<char*>(Buffer);
+bool TTlsChannel::ReadAll(void* buffer, size_t size, int timeOut) {
+  char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
-  while (done < Size) {
+  while (done < size) {
     size_t received = 0;
-    if (Drive([&] { return FSession.Read(bytes + done, Size - done, received); }, TimeOut, "TLS read") ==
+    if (Drive([&] { return FSession.Read(bytes + done, size - done, received); }, timeOut, "TLS read") ==
         TTlsStatus::Closed) {
       if (done == 0) return false;
       throw Exception("TLS read failed: the peer closed the session mid-way");

@@ -16,13 +16,18 @@ namespace kxtls {
 
 class TTlsChannel {
  public:
-  explicit TTlsChannel(TTlsSession Session);
+  // Owns session from here and makes its socket non-blocking; raises
+  // Exception when it cannot.
+  explicit TTlsChannel(TTlsSession session);
 
-  void Handshake(int TimeOut);
-  void WriteAll(const void* Data, size_t Size, int TimeOut);
-  // Exactly Size bytes; false when the peer closed the session in order
+  // Returns once the handshake is complete and the peer's certificate
+  // verified.
+  void Handshake(int timeOut);
+  // Writes all size bytes; a peer that closed the session raises too.
+  void WriteAll(const void* data, size_t size, int timeOut);
+  // Exactly size bytes; false when the peer closed the session in order
   // before the first of them.
-  bool ReadAll(void* Buffer, size_t Size, int TimeOut);
+  bool ReadAll(void* buffer, size_t size, int timeOut);
   // Sends close_notify when it can at once, then shuts the socket down both
   // ways, which ends a waiting read; never raises. The socket stays open.
   void Close();

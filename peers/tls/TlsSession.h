@@ -41,16 +41,18 @@ enum class TTlsStatus { Done, WantRead, WantWrite, Closed };
 class TTlsSession {
  public:
   // The client of a client context: the server's certificate must also name
-  // serverName, as an IP address when it is one, else as a DNS name.
+  // serverName, as an IP address when it is one, else as a DNS name. Raises
+  // Exception for a server context or an empty serverName.
   static TTlsSession Client(const TTlsContext& context, int fd, const std::string& serverName);
-  // The server of a server context.
+  // The server of a server context; raises Exception for a client context.
   static TTlsSession Server(const TTlsContext& context, int fd);
 
   // Done once the handshake is complete and the peer's certificate verified.
   TTlsStatus Handshake();
-  // Done with received > 0 bytes placed in buffer.
+  // Done with received (1 to size) bytes placed in buffer.
   TTlsStatus Read(void* buffer, size_t size, size_t& received);
   // Done with sent (1 to size) bytes taken; write the rest with a new call.
+  // Either with size 0: Done at once, nothing moved.
   TTlsStatus Write(const void* data, size_t size, size_t& sent);
   // Sends close_notify without waiting for the peer's: Done, or what it
   // wants to be repeated; never raises.
