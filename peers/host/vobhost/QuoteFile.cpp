@@ -64,8 +64,10 @@ std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::stri
     TTimedQuote quote;
     quote.Line = lineNo;
     for (int i = 0; i < 3; ++i) *TextField(quote.Quote, i) = cells[columns[kTextColumns[i]]];
-    if (quote.Quote.c_stop_flag != "0" && quote.Quote.c_stop_flag != "1")
-      fail("c_stop_flag is 0 (trading) or 1 (suspended), not " + tuxdomain::ValueExcerpt(quote.Quote.c_stop_flag));
+    // The flags the task tells apart: "1" and "3" are both suspended.
+    const std::string& stopFlag = quote.Quote.c_stop_flag;
+    if (stopFlag != "0" && stopFlag != "1" && stopFlag != "3")
+      fail("c_stop_flag is 0 (trading), 1 or 3 (suspended), not " + tuxdomain::ValueExcerpt(stopFlag));
     for (int i = 0; i < 5; ++i) {
       const std::string& cell = cells[columns[kPriceColumns[i]]];
       double& price = *PriceField(quote.Quote, i);

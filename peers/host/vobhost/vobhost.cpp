@@ -69,7 +69,7 @@ const char* const kUsage =
     "                    en_downlimited_price,en_last_price,en_buyprice1,en_saleprice1\n"
     "                    and optionally time (hhmmss, from when the row holds); every\n"
     "                    security one of the database's, once per time, c_stop_flag\n"
-    "                    0 (trading) or 1 (suspended), no price below 0\n"
+    "                    0 (trading), 1 or 3 (suspended), no price below 0\n"
     "  --no-simulator    leave the orders, deals and quotes as they are\n"
     "  --ssl             subscribe to the message server over TLS, with a CA, a server\n"
     "                    certificate and a client certificate made for the run in the\n"

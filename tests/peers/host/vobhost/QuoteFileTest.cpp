@@ -27,8 +27,8 @@ TEST(QuoteFileRefusal, EachProblemNamesItsLine) {
     std::string text;
     std::string refusal;
   } cases[] = {
-      {kHeader + "\n830001,j,3,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading) or 1 (suspended), not 3"},
-      {kHeader + "\n830001,j,,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading) or 1 (suspended), not "},
+      {kHeader + "\n830001,j,2,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not 2"},
+      {kHeader + "\n830001,j,,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not "},
       {kHeader + "\n" + kRow + "830002,j,0,13,7,-0.01,10,10.1\n", "q.csv:3: a price below 0 in en_last_price: -0.01"},
       {kHeader + "\n830001,j,0,13,-7,10,10,10.1\n", "q.csv:2: a price below 0 in en_downlimited_price: -7"},
       {kHeader + "\n" + kRow + "830002,j,0,26,14,20,20,20.1\n" + kRow,
@@ -43,10 +43,10 @@ TEST(QuoteFileRefusal, EachProblemNamesItsLine) {
 }
 
 TEST(QuoteFileRefusal, WhatTheFileKnowsIsAccepted) {
-  // Both stop flags, prices of 0 (no quote), one security at two times and
-  // in two markets.
+  // Every stop flag, prices of 0 (no quote), one security at three times
+  // and in two markets.
   EXPECT_EQ(RefusalOf(kHeader + ",time\n830001,j,0,13,7,10,10,10.1,93000\n830001,j,1,0,0,0,0,0,93010\n"
-                                "830001,1,0,13,7,10,10,10.1,93000\n",
+                                "830001,j,3,0,0,0,0,0,93020\n830001,1,0,13,7,10,10,10.1,93000\n",
                       {"830001|j", "830001|1"}),
             "accepted");
 }
