@@ -3,10 +3,7 @@
 // While they run, a stand-in publisher's messages all reach a subscriber,
 // and a client with a certificate of the CA logs in. The attack is bounded
 // in connections and seconds, on 127.0.0.1 only.
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -20,6 +17,7 @@
 #include "platform/vcl/TestFolder.h"
 #include "tests/peers/server/Flood.h"
 #include "tests/peers/server/TlsClient.h"
+#include "tests/peers/server/TlsFolder.h"
 
 namespace {
 
@@ -32,23 +30,10 @@ class TlsHandshakeAttacks : public testing::Test {
     // The attackers write with write(2): a server that hung up must not end
     // the test.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string pattern = TestTempFolder() + "kx-tls-attacks-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FFolder = pattern + "/";
-    FFiles = kxtls::MakeTlsFiles(FFolder);
-    msgserver::TMsgServerSettings settings;
-    settings.TlsCertFile = FFiles.ServerCertFile;
-    settings.TlsKeyFile = FFiles.ServerKeyFile;
-    settings.TlsCaFile = FFiles.CaFile;
-    FServer = std::make_unique<msgserver::TMsgServer>(kPassword, settings);
+    FServer = std::make_unique<msgserver::TMsgServer>(kPassword, kxattack::TlsServerSettings(FFiles));
     FPort = FServer->Start();
     FClientContext = std::make_unique<kxtls::TTlsContext>(
         kxtls::TTlsContext::Client(FFiles.ClientPkcs12File, FFiles.ClientPassword));
-  }
-  void TearDown() override {
-    FServer.reset();
-    kxtls::RemoveTlsFiles(FFiles);
-    ::rmdir(FFolder.c_str());
   }
 
   // A client logged in within a few seconds: while newcomers compete for
@@ -90,8 +75,9 @@ class TlsHandshakeAttacks : public testing::Test {
     EXPECT_TRUE(LoggedInClient()) << "a second good client logs in";
   }
 
-  std::string FFolder;
-  kxtls::TTlsFiles FFiles;
+  // Before the server, which reads them, so that they outlive it.
+  const kxattack::TTlsFolder FTls{TestTempFolder()};
+  const kxtls::TTlsFiles& FFiles = FTls.Files();
   std::unique_ptr<msgserver::TMsgServer> FServer;
   uint16_t FPort = 0;
   std::unique_ptr<kxtls::TTlsContext> FClientContext;
