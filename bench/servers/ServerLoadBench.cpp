@@ -27,11 +27,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,6 +45,7 @@
 #include "peers/tuxedo/TuxWire.h"
 #include "tests/peers/server/Flood.h"
 #include "tests/peers/server/TlsClient.h"
+#include "tests/peers/server/TlsFolder.h"
 
 namespace {
 
@@ -309,33 +309,13 @@ void BM_Message_PublishCall_250x1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Throw-away certificates in a folder of their own, removed with it.
-struct TTlsFolder {
-  TTlsFolder() {
-    char pattern[] = "/tmp/kx-bench-tls-XXXXXX";
-    if (!::mkdtemp(pattern)) abort();
-    Folder = std::string(pattern) + "/";
-    Files = kxtls::MakeTlsFiles(Folder);
-  }
-  ~TTlsFolder() {
-    kxtls::RemoveTlsFiles(Files);
-    ::rmdir(Folder.c_str());
-  }
-  std::string Folder;
-  kxtls::TTlsFiles Files;
-};
-
 template <typename Attack>
 void TlsMessagePush(benchmark::State& state, Attack attack) {
   std::signal(SIGPIPE, SIG_IGN);  // the attackers write to connections the server ended
-  const TTlsFolder tls;
-  msgserver::TMsgServerSettings settings;
-  settings.TlsCertFile = tls.Files.ServerCertFile;
-  settings.TlsKeyFile = tls.Files.ServerKeyFile;
-  settings.TlsCaFile = tls.Files.CaFile;
-  msgserver::TMsgServer server(kPassword, settings);
+  const kxattack::TTlsFolder tls(std::filesystem::temp_directory_path());
+  msgserver::TMsgServer server(kPassword, kxattack::TlsServerSettings(tls.Files()));
   const uint16_t port = server.Start();
-  const auto context = kxtls::TTlsContext::Client(tls.Files.ClientPkcs12File, tls.Files.ClientPassword);
+  const auto context = kxtls::TTlsContext::Client(tls.Files().ClientPkcs12File, tls.Files().ClientPassword);
   kxattack::TTlsClient subscriber(context, port);
   if (!subscriber.LogIn(kPassword) || !subscriber.Subscribe("pace")) abort();
   [[maybe_unused]] const auto attacking = attack(port);  // lasts as long as the exchanges

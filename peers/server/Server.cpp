@@ -139,7 +139,8 @@ class TLink final : public TConnection {
   bool QueueWithinBound() const { return FQueued <= FLimits.MaxQueuedBytes && FOut.empty() == (FQueued == 0); }
 
   bool Dead() const { return FDead; }
-  bool HasLoggedIn() const { return FLoggedIn; }
+  // Holds one of the slots for connections yet to log in.
+  bool WaitingForLogin() const { return !FLoggedIn && !FDead; }
   bool StartedLogin() const { return FFramesBeforeLogin > 0; }
   void Drop(const std::string& why) {
     if (!FDead) FLog.Line("connection " + IntToStr(static_cast<int64_t>(FId)) + " dropped", why, TClock::now());
@@ -388,7 +389,7 @@ struct TServer::Impl final : TOutbox {
 TLink* TServer::Impl::ToMakeRoom() {
   TLink* oldest = nullptr;
   for (auto& [id, link] : Links) {
-    if (link->HasLoggedIn() || link->Dead()) continue;
+    if (!link->WaitingForLogin()) continue;
     if (!link->StartedLogin()) return link.get();
     if (!oldest) oldest = link.get();
   }
@@ -401,7 +402,7 @@ TLink* TServer::Impl::ToMakeRoom() {
 // its login goes last, and logged-in clients keep their slots.
 void TServer::Impl::Admit(int fd, TClock::time_point now) {
   size_t waiting = 0;
-  for (auto& [id, link] : Links) waiting += !link->HasLoggedIn() && !link->Dead();
+  for (auto& [id, link] : Links) waiting += link->WaitingForLogin();
   if (Links.size() >= Limits.MaxConnections || waiting >= Limits.MaxLoginPending) {
     TLink* oldest = ToMakeRoom();
     if (!oldest) {
@@ -486,7 +487,7 @@ void TServer::Impl::DoWork() {
 bool TServer::Impl::BoundsHold() const {
   size_t waiting = 0, held = 0;
   for (const auto& [id, link] : Links) {
-    waiting += !link->HasLoggedIn() && !link->Dead();
+    waiting += link->WaitingForLogin();
     held += link->HeldBytes();
     if (!link->QueueWithinBound()) return false;
   }

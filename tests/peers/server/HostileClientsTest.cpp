@@ -31,6 +31,7 @@
 #include "peers/tuxedo/TuxWire.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/peers/server/Flood.h"
+#include "tests/peers/server/GoodClients.h"
 #include "tests/peers/tuxedo/DomainProgram.h"
 
 namespace {
@@ -185,42 +186,21 @@ uint16_t ProgramPort(const DomainProgram& program) {
 using kxattack::DialWithoutWaiting;
 using kxattack::TFlood;
 
-// A client logged in within a few seconds: while an attack has newcomers
-// compete for the slots, a good client may lose a try and tries again, as
-// the task does at its next cycle.
+// A client that login answered ok.
 template <typename Login>
 std::unique_ptr<TClient> LoggedInClient(uint16_t port, Login login, int32_t ok) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    auto client = std::make_unique<TClient>(port);
-    if (login(*client, kPassword) == ok) return client;
-  } while (std::chrono::steady_clock::now() < giveUp);
-  return nullptr;
+  return kxattack::LoggedInClient([port] { return std::make_unique<TClient>(port); },
+                                  [&](TClient& client) { return login(client, kPassword) == ok; });
 }
 
 // What the host needs of the message server while it is attacked: a good
-// client logs in and subscribes, and a stand-in publisher's messages, one
-// every few milliseconds, all reach it. Publish never waits for the
-// server's loop, so the publisher is done long before the generous bound.
+// client logs in and subscribes, and a stand-in publisher's pushes all
+// reach it.
 void ExpectPublishingKeepsItsPace(msgserver::TMsgServer& server, uint16_t port) {
-  constexpr int kMessages = 100;
   std::unique_ptr<TClient> subscriber = LoggedInClient(port, MessageLogin, mcwire::kOk);
   ASSERT_TRUE(subscriber) << "a good client logs in";
   ASSERT_GT(Subscribe(*subscriber, "pace"), 0);
-  auto publishing = std::async(std::launch::async, [&] {
-    int handedOver = 0;
-    for (int i = 0; i < kMessages; ++i) {
-      handedOver += server.Publish({"pace", {}, {}, "m"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return handedOver;
-  });
-  EXPECT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-      << "the publisher waited for the server";
-  int received = 0;
-  while (received < kMessages && !subscriber->Next().empty()) ++received;
-  EXPECT_EQ(publishing.get(), kMessages);
-  EXPECT_EQ(received, kMessages) << "pushes that reached the good client";
+  kxattack::ExpectPushesKeepTheirPace(server, *subscriber, std::chrono::seconds(10));
 }
 
 // What the task needs of the domain server while it is attacked: a good

@@ -44,7 +44,12 @@ class TNonReader {
 // Frames a connection took, queued one after another by one work handed to
 // the server's thread, before its queue passed the bound and it was dropped.
 size_t FramesQueuedUntilDropped(const kxserver::TLimits& limits, const std::string& frame) {
+  // Declared before the server: its work may still run them on the way out
+  // of a failed wait, until the server stops.
   std::promise<kxserver::TConnectionId> accepted;
+  // Even a bound that counted one byte a frame is passed by then.
+  const size_t most = limits.MaxQueuedBytes + 1;
+  std::promise<size_t> queued;
   kxserver::TServer server("queue test server", limits, [&](kxserver::TConnectionId id) {
     accepted.set_value(id);
     return std::make_unique<TSilentSession>();
@@ -55,9 +60,6 @@ size_t FramesQueuedUntilDropped(const kxserver::TLimits& limits, const std::stri
     ADD_FAILURE() << "the server did not accept the client";
     return 0;
   }
-  // Even a bound that counted one byte a frame is passed by then.
-  const size_t most = limits.MaxQueuedBytes + 1;
-  std::promise<size_t> queued;
   EXPECT_TRUE(server.Post([&, connection = id.get()](kxserver::TOutbox& outbox) {
     size_t count = 0;
     while (count < most && outbox.Send(connection, frame)) ++count;

@@ -22,6 +22,7 @@
 #include "peers/tls/TlsSession.h"
 #include "platform/vcl/TestFolder.h"
 #include "tests/peers/server/Flood.h"
+#include "tests/peers/server/TlsFolder.h"
 
 namespace {
 
@@ -51,25 +52,13 @@ class TlsGroups : public testing::Test {
   void SetUp() override {
     // OpenSSL's side writes with write(2): a peer gone must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string pattern = TestTempFolder() + "kx-tls-groups-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FFolder = pattern + "/";
-    FFiles = kxtls::MakeTlsFiles(FFolder);
   }
-  void TearDown() override {
-    kxtls::RemoveTlsFiles(FFiles);
-    ::rmdir(FFolder.c_str());
-  }
-  std::string FFolder;
-  kxtls::TTlsFiles FFiles;
+  const kxattack::TTlsFolder FTls{TestTempFolder()};
+  const kxtls::TTlsFiles& FFiles = FTls.Files();
 };
 
 TEST_F(TlsGroups, TheServerAgreesToX25519AndP256Only) {
-  msgserver::TMsgServerSettings settings;
-  settings.TlsCertFile = FFiles.ServerCertFile;
-  settings.TlsKeyFile = FFiles.ServerKeyFile;
-  settings.TlsCaFile = FFiles.CaFile;
-  msgserver::TMsgServer server("pw", settings);
+  msgserver::TMsgServer server("pw", kxattack::TlsServerSettings(FFiles));
   const uint16_t port = server.Start();
   for (const TCase& c : kGroups) {
     SCOPED_TRACE(c.Group);
