@@ -3,7 +3,7 @@
 // en_uplimited_price, en_downlimited_price, en_last_price, en_buyprice1,
 // en_saleprice1; any order) and optionally "time" (hhmmss, the time of day
 // from which the row holds), then one row per security and time: c_stop_flag
-// "0" (trading) or "1" (suspended), no price below 0.
+// "0" (trading) or "1" or "3" (suspended), no price below 0.
 #pragma once
 
 #include <set>
