@@ -18,8 +18,11 @@ struct TTimedQuote {
   int Line = 0;  // of the file, from 1
 };
 
+// How a security is named in Known below: "code|market".
+std::string QuoteSecurityKey(const std::string& Code, const std::string& Market);
+
 // Raises Exception naming the file and line of the first problem: besides
-// the file's own, a security not among Known (report code "|" market).
+// the file's own, a security not among Known (QuoteSecurityKey).
 std::vector<TTimedQuote> LoadQuoteFile(const std::string& FileName, const std::set<std::string>& Known);
 std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::string& Source);
 void CheckQuotedSecurities(const std::vector<TTimedQuote>& Quotes, const std::set<std::string>& Known,

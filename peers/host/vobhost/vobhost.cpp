@@ -250,11 +250,12 @@ void PrepareHostFolder(const std::string& hostFolder) {
   }
 }
 
-// The report codes and markets of the database's securities, "code|market".
+// The report codes and markets of the database's securities, as
+// QuoteSecurityKey names them.
 std::set<std::string> KnownSecurities(TDbSession& session) {
   std::set<std::string> known;
   for (const auto& row : session.Query("select vc_report_code, c_market_no from tstockinfo", {}).Rows)
-    known.insert(row[0].AsString() + "|" + row[1].AsString());
+    known.insert(QuoteSecurityKey(row[0].AsString(), row[1].AsString()));
   return known;
 }
 
