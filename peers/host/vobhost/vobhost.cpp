@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <clocale>
 #include <cstdio>

@@ -296,7 +296,7 @@ class DemoHostDatabase : public ::testing::Test {
     Path = Folder + "host.db";
   }
   void TearDown() override { std::filesystem::remove_all(Folder); }
-  // vobhost on the database; its exit code and output.
+  // vobhost on the database, which must end with exit code 1; its output.
   std::string Refusal(bool unprivileged = false) {
     ProgramRun host({"vobhost", "--database", Path, "--cycles", "1"}, {unprivileged, ""});
     const int code = host.ExitCode();
