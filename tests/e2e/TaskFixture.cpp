@@ -44,6 +44,9 @@ tuxdomain::TQuoteRow QuoteOf(const TSecurity& s) {
 }
 
 constexpr auto kStallLimit = std::chrono::seconds(30);
+// Far more clock wakes than any step of a passing run takes: past it the
+// engine is taken to be stuck in a sleep-and-retry loop.
+constexpr int kWakesPerStepLimit = 2000;
 
 std::string SleepsText(const std::vector<uint64_t>& left) {
   std::string text;
@@ -54,8 +57,9 @@ std::string SleepsText(const std::vector<uint64_t>& left) {
 }  // namespace
 
 // Ends the test process with the reason when the run it watches has made no
-// progress for kStallLimit of real time, so that a test that cannot reach
-// its end fails within seconds instead of at the suite's time-out.
+// progress for kStallLimit of real time, or has been woken kWakesPerStepLimit
+// times without finishing its step, so that a test that cannot reach its end
+// fails within seconds instead of at the suite's time-out.
 class TTaskFixture::TStallGuard {
  public:
   explicit TStallGuard(TManualClock& Clock) : FClock(Clock), FThread([this] { Watch(); }) {}
@@ -72,11 +76,13 @@ class TTaskFixture::TStallGuard {
     std::lock_guard<std::mutex> guard(FLock);
     FStep = Step;
     FLastMove = std::chrono::steady_clock::now();
+    FWakes = 0;
   }
-  // The run moved on within its step.
-  void Moved() {
+  // A sleeper in the run was woken: it moved on within its step.
+  void Woke() {
     std::lock_guard<std::mutex> guard(FLock);
     FLastMove = std::chrono::steady_clock::now();
+    if (++FWakes > kWakesPerStepLimit) FailLooping();
   }
 
  private:
@@ -87,13 +93,23 @@ class TTaskFixture::TStallGuard {
       if (!FDone && std::chrono::steady_clock::now() - FLastMove >= kStallLimit) Fail();
     }
   }
+  [[noreturn]] void FailLooping() {
+    const std::vector<DWORD> asked = FClock.Sleeps();
+    const std::string sleeper =
+        asked.empty() ? "" : ", its last sleep " + IntToStr(static_cast<int64_t>(asked.back())) + " ms";
+    Stalled("woken " + IntToStr(FWakes) + " times in " + FStep +
+            " without finishing it; the engine sleeps and retries without end" + sleeper);
+  }
   [[noreturn]] void Fail() {
     const std::vector<uint64_t> left = FClock.SleepsLeft();
     const std::string waits =
         left.empty() ? "is not asleep on the process clock: it waits for a server, a lock or the host"
                      : "sleeps on the process clock with " + SleepsText(left) + " left, which nothing wakes";
-    std::fprintf(stderr, "e2e run stalled: no progress for %lld s in %s; the engine %s\n",
-                 static_cast<long long>(kStallLimit.count()), FStep.c_str(), waits.c_str());
+    Stalled("no progress for " + IntToStr(static_cast<int64_t>(kStallLimit.count())) + " s in " + FStep +
+            "; the engine " + waits);
+  }
+  [[noreturn]] static void Stalled(const std::string& Reason) {
+    std::fprintf(stderr, "e2e run stalled: %s\n", Reason.c_str());
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -103,6 +119,7 @@ class TTaskFixture::TStallGuard {
   std::condition_variable FChanged;
   std::string FStep = "setting up the host";
   std::chrono::steady_clock::time_point FLastMove = std::chrono::steady_clock::now();
+  int FWakes = 0;  // since the run last entered a step
   bool FDone = false;
   std::thread FThread;  // last: starts once the fields above are set
 };
@@ -234,7 +251,7 @@ void TTaskFixture::PumpUntilRunEnds(TTaskHost& Host, TStallGuard& Guard, const s
     if (clock.Sleepers() > 0) {
       AdmitLoginsOnceRefused(Host);
       if (BeforeWake) BeforeWake();
-      if (clock.AdvanceToNextWake()) Guard.Moved();
+      if (clock.AdvanceToNextWake()) Guard.Woke();
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

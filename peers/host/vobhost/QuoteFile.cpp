@@ -29,13 +29,17 @@ std::string* TextField(tuxdomain::TQuoteRow& row, int index) {
   return fields[index];
 }
 
-std::string SecurityKey(const tuxdomain::TQuoteRow& row) { return row.vc_report_code + "|" + row.c_market_no; }
+std::string SecurityKey(const tuxdomain::TQuoteRow& row) {
+  return QuoteSecurityKey(row.vc_report_code, row.c_market_no);
+}
 
 std::string SecurityName(const tuxdomain::TQuoteRow& row) {
   return tuxdomain::ValueExcerpt(row.vc_report_code) + " in market " + tuxdomain::ValueExcerpt(row.c_market_no);
 }
 
 }  // namespace
+
+std::string QuoteSecurityKey(const std::string& Code, const std::string& Market) { return Code + "|" + Market; }
 
 std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::string& Source) {
   std::istringstream in(Text);

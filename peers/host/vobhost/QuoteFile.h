@@ -3,7 +3,7 @@
 // en_uplimited_price, en_downlimited_price, en_last_price, en_buyprice1,
 // en_saleprice1; any order) and optionally "time" (hhmmss, the time of day
 // from which the row holds), then one row per security and time: c_stop_flag
-// "0" (trading) or "1" (suspended), no price below 0.
+// "0" (trading) or "1" or "3" (suspended), no price below 0.
 #pragma once
 
 #include <set>
@@ -18,8 +18,11 @@ struct TTimedQuote {
   int Line = 0;  // of the file, from 1
 };
 
+// How a security is named in Known below: "code|market".
+std::string QuoteSecurityKey(const std::string& Code, const std::string& Market);
+
 // Raises Exception naming the file and line of the first problem: besides
-// the file's own, a security not among Known (report code "|" market).
+// the file's own, a security not among Known (QuoteSecurityKey).
 std::vector<TTimedQuote> LoadQuoteFile(const std::string& FileName, const std::set<std::string>& Known);
 std::vector<TTimedQuote> ParseQuoteText(const std::string& Text, const std::string& Source);
 void CheckQuotedSecurities(const std::vector<TTimedQuote>& Quotes, const std::set<std::string>& Known,

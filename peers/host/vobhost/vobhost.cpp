@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <clocale>
 #include <cstdio>
@@ -250,11 +251,12 @@ void PrepareHostFolder(const std::string& hostFolder) {
   }
 }
 
-// The report codes and markets of the database's securities, "code|market".
+// The report codes and markets of the database's securities, as
+// QuoteSecurityKey names them.
 std::set<std::string> KnownSecurities(TDbSession& session) {
   std::set<std::string> known;
   for (const auto& row : session.Query("select vc_report_code, c_market_no from tstockinfo", {}).Rows)
-    known.insert(row[0].AsString() + "|" + row[1].AsString());
+    known.insert(QuoteSecurityKey(row[0].AsString(), row[1].AsString()));
   return known;
 }
 
@@ -292,10 +294,12 @@ namespace {
 int RunHost(const TOptions& options, std::optional<THostFolder>& folder, const TTerminal& terminal) {
   const bool demo = options.Database.empty();
   std::string connection;
+  std::unique_ptr<TDbSession> session;
   if (!demo) {
     if (!FileExists(options.Database)) Fail("no database file " + options.Database);
     connection = HostConnectionString(options.Database);
-    CheckHostSchema(*OpenDbSession(connection));
+    session = OpenDbSession(connection);
+    CheckHostSchema(*session);
   }
   folder.emplace(options.Folder, options.Keep);
   const std::string hostFolder = folder->Path();
@@ -303,11 +307,12 @@ int RunHost(const TOptions& options, std::optional<THostFolder>& folder, const T
   std::cout << "host folder: " << hostFolder << " (logs in " << folder->LogsPath() << ")\n";
   if (demo) {
     connection = CreateHostDatabase(hostFolder + "host.db");
-    FillDemoDatabase(*OpenDbSession(connection), TodayYyyymmdd(), 1);
+    session = OpenDbSession(connection);
+    FillDemoDatabase(*session, TodayYyyymmdd(), 1);
   }
   std::vector<TTimedQuote> quoteFile;
   if (!options.Quotes.empty())
-    quoteFile = LoadQuoteFile(options.Quotes, KnownSecurities(*OpenDbSession(connection)));
+    quoteFile = LoadQuoteFile(options.Quotes, KnownSecurities(*session));
   else if (!demo)
     std::cout << "no --quotes given: the quote service answers no rows\n";
 
@@ -318,7 +323,6 @@ int RunHost(const TOptions& options, std::optional<THostFolder>& folder, const T
   SetDatabaseClock([=] { return startOfDay + (Now() - processStart); });
   RegisterReportProcedure();
 
-  auto session = OpenDbSession(connection);
   std::unique_ptr<TMarketSimulator> simulator;
   if (demo) simulator = std::make_unique<TMarketSimulator>(*session, TodayYyyymmdd());
 

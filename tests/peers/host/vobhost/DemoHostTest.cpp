@@ -23,6 +23,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
+#include "tests/peers/host/vobhost/QuoteHeader.h"
 
 namespace {
 
@@ -158,16 +159,12 @@ std::string WriteFile(const std::string& path, const std::string& text) {
   return path;
 }
 
-const char* const kQuoteHeader =
-    "vc_report_code,c_market_no,c_stop_flag,en_uplimited_price,en_downlimited_price,en_last_price,"
-    "en_buyprice1,en_saleprice1\n";
-
 // A run that ends before the task starts, a wrong use or a failed start-up,
 // leaves nothing in the temporary folder nor a folder it was told to make.
 TEST(DemoHostFolder, ARunThatFailsBeforeTheTaskStartsLeavesNothing) {
   const std::string files = NewFolder("files");
   const std::string unknownQuote =
-      WriteFile(files + "q.csv", std::string(kQuoteHeader) + "830001,j,0,13,7,10,10,10.1\n839999,j,0,13,7,10,10,10.1\n");
+      WriteFile(files + "q.csv", kQuoteHeader + "\n830001,j,0,13,7,10,10,10.1\n839999,j,0,13,7,10,10,10.1\n");
   const std::string named = files + "named";
   const struct {
     std::vector<std::string> arguments;
@@ -299,7 +296,7 @@ class DemoHostDatabase : public ::testing::Test {
     Path = Folder + "host.db";
   }
   void TearDown() override { std::filesystem::remove_all(Folder); }
-  // vobhost on the database; its exit code and output.
+  // vobhost on the database, which must end with exit code 1; its output.
   std::string Refusal(bool unprivileged = false) {
     ProgramRun host({"vobhost", "--database", Path, "--cycles", "1"}, {unprivileged, ""});
     const int code = host.ExitCode();

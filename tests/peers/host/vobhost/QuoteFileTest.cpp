@@ -5,12 +5,10 @@
 
 #include "peers/host/vobhost/QuoteFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/peers/host/vobhost/QuoteHeader.h"
 
 namespace {
 
-const std::string kHeader =
-    "vc_report_code,c_market_no,c_stop_flag,en_uplimited_price,en_downlimited_price,en_last_price,"
-    "en_buyprice1,en_saleprice1";
 const std::string kRow = "830001,j,0,13,7,10.05,10,10.1\n";
 
 std::string RefusalOf(const std::string& text, const std::set<std::string>& known = {"830001|j", "830002|j"}) {
@@ -27,17 +25,17 @@ TEST(QuoteFileRefusal, EachProblemNamesItsLine) {
     std::string text;
     std::string refusal;
   } cases[] = {
-      {kHeader + "\n830001,j,2,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not 2"},
-      {kHeader + "\n830001,j,,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not "},
-      {kHeader + "\n" + kRow + "830002,j,0,13,7,-0.01,10,10.1\n", "q.csv:3: a price below 0 in en_last_price: -0.01"},
-      {kHeader + "\n830001,j,0,13,-7,10,10,10.1\n", "q.csv:2: a price below 0 in en_downlimited_price: -7"},
-      {kHeader + "\n" + kRow + "830002,j,0,26,14,20,20,20.1\n" + kRow,
+      {kQuoteHeader + "\n830001,j,2,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not 2"},
+      {kQuoteHeader + "\n830001,j,,13,7,10,10,10.1\n", "q.csv:2: c_stop_flag is 0 (trading), 1 or 3 (suspended), not "},
+      {kQuoteHeader + "\n" + kRow + "830002,j,0,13,7,-0.01,10,10.1\n", "q.csv:3: a price below 0 in en_last_price: -0.01"},
+      {kQuoteHeader + "\n830001,j,0,13,-7,10,10,10.1\n", "q.csv:2: a price below 0 in en_downlimited_price: -7"},
+      {kQuoteHeader + "\n" + kRow + "830002,j,0,26,14,20,20,20.1\n" + kRow,
        "q.csv:4: 830001 in market j is quoted twice, first on line 2"},
-      {kHeader + ",time\n830001,j,0,13,7,10,10,10.1,93000\n830001,j,0,13,7,10,10,10.1,93010\n"
+      {kQuoteHeader + ",time\n830001,j,0,13,7,10,10,10.1,93000\n830001,j,0,13,7,10,10,10.1,93010\n"
                  "830001,j,1,13,7,10,10,10.1,93000\n",
        "q.csv:4: 830001 in market j is quoted twice at time 93000, first on line 2"},
-      {kHeader + "\n" + kRow + "839999,j,0,13,7,10,10,10.1\n", "q.csv:3: no security 839999 in market j in the database"},
-      {kHeader + "\n830001,1,0,13,7,10,10,10.1\n", "q.csv:2: no security 830001 in market 1 in the database"},
+      {kQuoteHeader + "\n" + kRow + "839999,j,0,13,7,10,10,10.1\n", "q.csv:3: no security 839999 in market j in the database"},
+      {kQuoteHeader + "\n830001,1,0,13,7,10,10,10.1\n", "q.csv:2: no security 830001 in market 1 in the database"},
   };
   for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.text), c.refusal) << c.text;
 }
@@ -45,7 +43,7 @@ TEST(QuoteFileRefusal, EachProblemNamesItsLine) {
 TEST(QuoteFileRefusal, WhatTheFileKnowsIsAccepted) {
   // Every stop flag, prices of 0 (no quote), one security at three times
   // and in two markets.
-  EXPECT_EQ(RefusalOf(kHeader + ",time\n830001,j,0,13,7,10,10,10.1,93000\n830001,j,1,0,0,0,0,0,93010\n"
+  EXPECT_EQ(RefusalOf(kQuoteHeader + ",time\n830001,j,0,13,7,10,10,10.1,93000\n830001,j,1,0,0,0,0,0,93010\n"
                                 "830001,j,3,0,0,0,0,0,93020\n830001,1,0,13,7,10,10,10.1,93000\n",
                       {"830001|j", "830001|1"}),
             "accepted");
