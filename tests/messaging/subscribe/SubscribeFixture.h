@@ -26,6 +26,11 @@ namespace subscribe_test {
 
 constexpr const char* kPassword = "subscribe-test-password";
 
+// A folder of the build's bin folder (the current one), ending in "/".
+inline std::string BinSubfolder(const std::string& name) {
+  return std::filesystem::current_path().string() + "/" + name + "/";
+}
+
 class THostFolder {
  public:
   THostFolder() {
