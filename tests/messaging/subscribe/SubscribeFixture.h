@@ -34,8 +34,7 @@ inline std::string BinSubfolder(const std::string& name) {
 class THostFolder {
  public:
   THostFolder() {
-    std::string pattern = TestTempFolder() + "kxsubscribe-XXXXXX";
-    FFolder = std::string(mkdtemp(pattern.data())) + "/";
+    FFolder = NewTestSubfolder("kxsubscribe");
     const std::string bin = std::filesystem::current_path().string() + "/";
     SetModuleFolder(bin);
     SetHostExePath(FFolder + "testhost");
