@@ -95,8 +95,6 @@ int32_t RollOver(const std::string& Key, const std::string& Date, const std::str
   return n + 1;
 }
 
-int64_t FileSize(const std::string& FileName) { return FileSizeOf(FileName); }
-
 void GiveUpAllButFirstLine(std::string& Data) {
   const size_t end = Data.find('\n');
   if (end != std::string::npos) Data.erase(end + 1);

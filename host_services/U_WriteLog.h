@@ -81,9 +81,3 @@ class TKxWriteLog {
 // column name and value ended by 0x01), every value of each column named in
 // MaskList by as many "*" as it has bytes. Other texts come back unchanged.
 std::string MaskLogColumns(const std::string& Text, const std::string& MaskList);
-
-// The size of a log file from its directory entry; -1 when the file is
-// absent.
-namespace LogFiles {
-int64_t FileSize(const std::string& FileName);
-}  // namespace LogFiles

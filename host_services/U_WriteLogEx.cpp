@@ -170,7 +170,7 @@ class TWriteLogThread {
     if (static_cast<DWORD>(now - FLastSizeCheck) <= kSizeCheckIntervalMs) return;
     // A failed roll-over is tried again at the next check; the lines still go out.
     FLastSizeCheck = now;
-    if (static_cast<double>(LogFiles::FileSize(FFileName)) <= FMaxSizeMB * 1048576.0) return;
+    if (static_cast<double>(FileSizeOf(FFileName)) <= FMaxSizeMB * 1048576.0) return;
     if (!TryFlush()) return;
     try {
       FRollIndex = LogFiles::RollOver(FKey, FDate, FFileName, FRollIndex);

@@ -61,9 +61,11 @@ TDbFault FaultOf(int code) {
 }
 
 // The connection's last failure, in SQLite's words.
-[[noreturn]] void RaiseLastError(sqlite3* db) {
-  throw EDatabaseError(sqlite3_errmsg(db), FaultOf(sqlite3_extended_errcode(db)));
+EDatabaseError LastError(sqlite3* db) {
+  return EDatabaseError(sqlite3_errmsg(db), FaultOf(sqlite3_extended_errcode(db)));
 }
+
+[[noreturn]] void RaiseLastError(sqlite3* db) { throw LastError(db); }
 
 // --- Values ------------------------------------------------------------------
 
@@ -126,7 +128,6 @@ Variant ArgumentValue(sqlite3_value* value) {
       return Variant::Null();
   }
 }
-
 
 void SetResult(sqlite3_context* context, const Variant& v) {
   switch (v.VarType()) {
@@ -431,7 +432,7 @@ class TSqliteSession : public TDbSession {
     if (!FileExists(file)) throw Exception("Database file not found: " + file);
     if (sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       if (!FDb) throw Exception("out of memory");
-      const EDatabaseError failure(sqlite3_errmsg(FDb), FaultOf(sqlite3_extended_errcode(FDb)));
+      const EDatabaseError failure = LastError(FDb);
       sqlite3_close(FDb);
       throw failure;
     }

@@ -39,3 +39,9 @@ const std::string& TestTempFolder() {
   static const TProcessFolder folder;
   return folder.Path();
 }
+
+std::string NewTestSubfolder(const std::string& prefix) {
+  std::string pattern = TestTempFolder() + prefix + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw Exception("cannot make a test folder " + pattern);
+  return pattern + "/";
+}

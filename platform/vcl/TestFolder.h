@@ -9,3 +9,7 @@
 // The folder's path, ending with "/". Raises Exception when it cannot be
 // made.
 const std::string& TestTempFolder();
+
+// A new folder inside TestTempFolder() whose name begins with prefix; its
+// path, ending with "/". Raises Exception when it cannot be made.
+std::string NewTestSubfolder(const std::string& prefix);

@@ -59,7 +59,6 @@ struct TManualClock::Impl {
   std::condition_variable cv;
   int64_t local = 0;
   uint64_t tick = 0;
-  int sleepers = 0;
   bool closing = false;
   std::vector<DWORD> asked;
   std::multiset<uint64_t> wakes;  // of the blocked sleepers
@@ -74,7 +73,7 @@ TManualClock::~TManualClock() {
   std::unique_lock<std::mutex> lock(FImpl->m);
   FImpl->closing = true;
   FImpl->cv.notify_all();
-  FImpl->cv.wait(lock, [&] { return FImpl->sleepers == 0; });
+  FImpl->cv.wait(lock, [&] { return FImpl->wakes.empty(); });
 }
 
 int64_t TManualClock::LocalMillis() {
@@ -92,12 +91,10 @@ void TManualClock::SleepMillis(DWORD ms) {
   FImpl->asked.push_back(ms);
   const uint64_t wake = FImpl->tick + ms;
   if (FImpl->tick >= wake || FImpl->closing) return;
-  ++FImpl->sleepers;
   const auto at = FImpl->wakes.insert(wake);
   FImpl->cv.notify_all();  // Sleepers() changed
   FImpl->cv.wait(lock, [&] { return FImpl->tick >= wake || FImpl->closing; });
   FImpl->wakes.erase(at);
-  --FImpl->sleepers;
   FImpl->cv.notify_all();
 }
 
@@ -116,7 +113,7 @@ void TManualClock::SetLocalMillis(int64_t localMillis) {
 
 int TManualClock::Sleepers() const {
   std::lock_guard<std::mutex> lock(FImpl->m);
-  return FImpl->sleepers;
+  return static_cast<int>(FImpl->wakes.size());
 }
 
 bool TManualClock::AdvanceToNextWake() {

@@ -79,15 +79,15 @@ auto WithWindow(HWND hwnd, F f, decltype(f(std::declval<WindowData&>())) absent)
 
 bool OwnedByCaller(HWND hwnd) { return hwnd && kxwin::WindowOwner(hwnd) == GetCurrentThreadId(); }
 
-// The class registered under className; null, with ERROR_CLASS_DOES_NOT_EXIST
-// as the last error, when there is none.
+// The entry of the class registered under className, keyed by its lower case
+// name; table.classes.end(), with ERROR_CLASS_DOES_NOT_EXIST as the last
+// error, when there is none.
 // REQUIRES: table.m is held by the calling thread.
-ClassData* FindClass(WindowTable& table, const std::string& className) {
+std::map<std::string, ClassData>::iterator FindClass(WindowTable& table, const std::string& className) {
   assert(table.m.HeldByCurrentThread());
   auto it = table.classes.find(Lower(className));
-  if (it != table.classes.end()) return &it->second;
-  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-  return nullptr;
+  if (it == table.classes.end()) SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  return it;
 }
 
 // Removes a window from the table and from its parent's children.
@@ -221,22 +221,22 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 BOOL UnregisterClass(const std::string& className, HINSTANCE) {
   WindowTable& table = Table();
   std::lock_guard<TOwnedMutex> lock(table.m);
-  ClassData* cls = FindClass(table, className);
-  if (!cls) return FALSE;
-  if (cls->windows > 0) {
+  const auto cls = FindClass(table, className);
+  if (cls == table.classes.end()) return FALSE;
+  if (cls->second.windows > 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  table.classes.erase(Lower(className));
+  table.classes.erase(cls);
   return TRUE;
 }
 
 BOOL GetClassInfo(HINSTANCE, const std::string& className, WNDCLASS* wc) {
   WindowTable& table = Table();
   std::lock_guard<TOwnedMutex> lock(table.m);
-  const ClassData* cls = FindClass(table, className);
-  if (!cls) return FALSE;
-  if (wc) *wc = cls->wc;
+  const auto cls = FindClass(table, className);
+  if (cls == table.classes.end()) return FALSE;
+  if (wc) *wc = cls->second.wc;
   return TRUE;
 }
 
@@ -248,8 +248,8 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
   {
     WindowTable& table = Table();
     std::lock_guard<TOwnedMutex> lock(table.m);
-    ClassData* cls = FindClass(table, className);
-    if (!cls) return nullptr;
+    const auto cls = FindClass(table, className);
+    if (cls == table.classes.end()) return nullptr;
     const bool messageOnly = parent == HWND_MESSAGE;
     WindowData* parentData = messageOnly ? nullptr : Find(table, parent);
     if (parent && !messageOnly && !parentData) {
@@ -262,8 +262,8 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     WindowData& w = table.windows[hwnd];
     w.handle = hwnd;
     w.owner = GetCurrentThreadId();
-    w.proc = cls->wc.lpfnWndProc;
-    w.className = Lower(className);
+    w.proc = cls->second.wc.lpfnWndProc;
+    w.className = cls->first;
     w.instance = instance;
     w.text = windowName;
     w.style = style;
@@ -271,7 +271,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     w.parent = parentData ? parent : nullptr;
     w.messageOnly = messageOnly;
     w.rect = RECT{x, y, x + width, y + height};
-    ++cls->windows;
+    ++cls->second.windows;
   }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;

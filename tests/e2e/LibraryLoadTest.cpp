@@ -16,9 +16,7 @@
 namespace {
 
 TEST(LibraryLoad, AMissingHostFunctionLibraryIsReportedByInit) {
-  std::string pattern = TestTempFolder() + "kx-load-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string folder = std::string(pattern) + "/";
+  const std::string folder = NewTestSubfolder("kx-load");
   const std::string built = GetModuleFolder();
   ASSERT_EQ(symlink((built + "libvobreporttask.so").c_str(), (folder + "libvobreporttask.so").c_str()), 0);
   SetModuleFolder(folder);

@@ -125,10 +125,8 @@ class TTaskFixture::TStallGuard {
 };
 
 TTaskFixture::TTaskFixture(int IntervalSeconds) {
-  std::string folder = TestTempFolder() + "kx-e2e-XXXXXX";
-  if (!mkdtemp(folder.data())) throw Exception("cannot create a test folder");
-  FFolder = folder;
-  FConnection = CreateHostDatabase(FFolder + "/host.db");
+  FFolder = NewTestSubfolder("kx-e2e");
+  FConnection = CreateHostDatabase(FFolder + "host.db");
   FSession = OpenDbSession(FConnection);
   TDbSession& db = *FSession;
   db.Execute("insert into tmarketinfo values ('j', 91500, 113000, 130000, 150000)", {});

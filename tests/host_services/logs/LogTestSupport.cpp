@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +29,7 @@ int64_t LocalMillis(int year, int month, int day, int hour, int minute, int seco
 }
 
 void THostFolder::SetUp() {
-  std::string pattern = TestTempFolder() + "kxlogs_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  FFolder = pattern + "/";
+  FFolder = NewTestSubfolder("kxlogs");
   FSavedExePath = GetHostExePath();
   UseHostExe("vobhost");
   FClock = std::make_unique<TManualClock>(LocalMillis(2027, 1, 4, 9, 30));

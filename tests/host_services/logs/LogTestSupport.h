@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_services/U_WriteLog.h"
+#include "platform/rtl/Files.h"
 #include "platform/win/Windows.h"
 
 namespace logtest {
@@ -73,9 +74,9 @@ template <class TLog>
   return RunUnderFileSizeLimit(Limit, [&](const std::function<bool()>& liftLimit) {
     const std::unique_ptr<TLog> log = MakeLog();
     log->AddLog("probe");
-    if (!WaitUntil([&] { return LogFiles::FileSize(File) > 0; })) return 4;
+    if (!WaitUntil([&] { return FileSizeOf(File) > 0; })) return 4;
     for (int i = 0; i < Lines; ++i) log->AddLog(PaddedLine(i));
-    if (!WaitUntil([&] { return LogFiles::FileSize(File) >= Limit; })) return 5;
+    if (!WaitUntil([&] { return FileSizeOf(File) >= Limit; })) return 5;
     std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
     if (!liftLimit()) return 6;
     if (!After.empty()) log->AddLog(After);

@@ -1,7 +1,6 @@
 #include "tests/host_services/quote/QuoteTestSupport.h"
 
 #include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +50,7 @@ int CountLines(const std::string& logs, const std::string& needle) {
 
 TScratchHost::TScratchHost(const std::string& exeName, bool keepModuleFolder)
     : FOldExe(GetHostExePath()), FOldModules(GetModuleFolder()) {
-  std::string pattern = TestTempFolder() + "kxquoteXXXXXX";
-  FFolder = std::string(mkdtemp(pattern.data())) + "/";
+  FFolder = NewTestSubfolder("kxquote");
   SetHostExePath(FFolder + exeName);
   SetModuleFolder(keepModuleFolder ? FOldModules : FFolder);
 }

@@ -50,11 +50,9 @@ bool IsDesCipherText(const std::string& s) { return s.size() == 32 && IsHex(s, "
 class PasswordCipherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = TestTempFolder() + "kxcipher-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FFolder = pattern;
-    setenv("KX_REGISTRY_FILE", (FFolder + "/registry.ini").c_str(), 1);
-    FSettingsFile = FFolder + "/kxcipher.ini";
+    FFolder = NewTestSubfolder("kxcipher-test");
+    setenv("KX_REGISTRY_FILE", (FFolder + "registry.ini").c_str(), 1);
+    FSettingsFile = FFolder + "kxcipher.ini";
     WriteSettings("[PasswordCipher]\nBaseKey1=ABCDEFGHIJKLMNO\nBaseKey2=abcdefghijklmno\n"
                   "BaseKey3=0123456789ABCDE\nBaseKey4=zyxwvutsrqponml\n"
                   "MaskA=000102030405060708090A0B0C0D0E0F\nMaskB=80808080808080808080808080808080\n");
@@ -62,7 +60,7 @@ class PasswordCipherTest : public ::testing::Test {
 
   void TearDown() override {
     unsetenv("KX_REGISTRY_FILE");
-    std::remove((FFolder + "/registry.ini").c_str());
+    std::remove((FFolder + "registry.ini").c_str());
     std::remove(FSettingsFile.c_str());
     rmdir(FFolder.c_str());
   }
@@ -95,7 +93,7 @@ TEST_F(PasswordCipherTest, ModeAndRegistrySwitchDecideWhetherToWork) {
       {2, "Yes", false},   {2, "yes", true},    {2, "No", true},    {1, "Yes", true},
   };
   for (const auto& c : cases) {
-    std::remove((FFolder + "/registry.ini").c_str());
+    std::remove((FFolder + "registry.ini").c_str());
     if (c.disableEncrypt != nullptr) SetDisableEncrypt(c.disableEncrypt);
     TFakeCheckService service;
     TPasswordCipher cipher = CipherAnswering(service, "<IsAllow>0</IsAllow>");

@@ -4,18 +4,16 @@
 #include <cstdlib>
 
 #include "messaging/Packetx.h"
-#include "platform/rtl/SysUtils.h"
 #include "tests/messaging/subscribe/SubscribeFixture.h"
+#include "tests/platform/rtl/MessageOf.h"
 
 namespace subscribe_test {
 namespace {
 
 class BareHostTest : public ::testing::Test {
  protected:
-  BareHostTest() { SetModuleFolder(Folder("bare_host")); }
+  BareHostTest() { SetModuleFolder(BinSubfolder("bare_host")); }
   ~BareHostTest() override { unsetenv("KX_BARE_NONE"); }
-
-  static std::string Folder(const std::string& name) { return std::filesystem::current_path().string() + "/" + name + "/"; }
 
   static std::string KeyWord() {
     TPackEx pack(true);
@@ -48,16 +46,14 @@ TEST_F(BareHostTest, FactoriesThatGiveNoneAreFailures) {
   };
   for (const auto& c : cases) {
     setenv("KX_BARE_NONE", c.Factory, 1);
-    try {
-      TSubscribe client(nullptr);
-      client.Servers = "bare";
-      client.OnError = [&](int32_t, const std::string& text) { ADD_FAILURE() << c.Factory << ": " << text; };
-      client.Connect();
-      client.Subscribe("t", KeyWord(), 0, 0, "");
-      ADD_FAILURE() << c.Factory << ": no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(c.Message, e.Message()) << c.Factory;
-    }
+    EXPECT_EQ(c.Message, MessageOf([&] {
+                TSubscribe client(nullptr);
+                client.Servers = "bare";
+                client.OnError = [&](int32_t, const std::string& text) { ADD_FAILURE() << c.Factory << ": " << text; };
+                client.Connect();
+                client.Subscribe("t", KeyWord(), 0, 0, "");
+              }))
+        << c.Factory;
   }
 }
 

@@ -1,10 +1,8 @@
 // TSubscribe on a bare host whose host log library is missing or lacks its
 // function. Its own program: the process keeps the first host log library it
 // loads.
-#include <filesystem>
-
-#include "platform/rtl/SysUtils.h"
 #include "tests/messaging/subscribe/SubscribeFixture.h"
+#include "tests/platform/rtl/MessageOf.h"
 
 namespace subscribe_test {
 namespace {
@@ -20,15 +18,10 @@ TEST(BrokenHostLogTest, ConnectFailsWithTheHostLogsMessage) {
       {"bare_host_mutelog", "kxwritelog函数不存在"},
   };
   for (const auto& c : cases) {
-    SetModuleFolder(std::filesystem::current_path().string() + "/" + c.Folder + "/");
+    SetModuleFolder(BinSubfolder(c.Folder));
     TSubscribe client(nullptr);
     client.Servers = "bare";
-    try {
-      client.Connect();
-      ADD_FAILURE() << c.Folder << ": no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(c.Message, e.Message()) << c.Folder;
-    }
+    EXPECT_EQ(c.Message, MessageOf([&] { client.Connect(); })) << c.Folder;
     EXPECT_FALSE(client.Connected()) << c.Folder;
   }
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -26,11 +25,15 @@ namespace subscribe_test {
 
 constexpr const char* kPassword = "subscribe-test-password";
 
+// A folder of the build's bin folder (the current one), ending in "/".
+inline std::string BinSubfolder(const std::string& name) {
+  return std::filesystem::current_path().string() + "/" + name + "/";
+}
+
 class THostFolder {
  public:
   THostFolder() {
-    std::string pattern = TestTempFolder() + "kxsubscribe-XXXXXX";
-    FFolder = std::string(mkdtemp(pattern.data())) + "/";
+    FFolder = NewTestSubfolder("kxsubscribe");
     const std::string bin = std::filesystem::current_path().string() + "/";
     SetModuleFolder(bin);
     SetHostExePath(FFolder + "testhost");

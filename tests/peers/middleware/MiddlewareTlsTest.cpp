@@ -126,9 +126,7 @@ class MiddlewareTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KX_MC_PASS", kPassword, 1);
-    std::string pattern = TestTempFolder() + "kxmctls_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    FFolder = std::string(pattern) + "/";
+    FFolder = NewTestSubfolder("kxmctls");
     FOwn.WriteCertificate(FFolder + "own.pem");
     const auto client = FOwn.Issue(TCertUse::Client, "client");
     client.WritePkcs12(FFolder + "client-own.pfx", "pw", FOwn);

@@ -37,9 +37,7 @@ int Connect(uint16_t port) {
 class TlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = TestTempFolder() + "kxtls_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    FFolder = std::string(pattern) + "/";
+    FFolder = NewTestSubfolder("kxtls");
     FFiles = kxtls::MakeTlsFiles(FFolder);
     FOwnCaFile = FFolder + "own.pem";
     FOwn.WriteCertificate(FOwnCaFile);

@@ -82,7 +82,6 @@ TEST(ConcurrentSession, TwoConnectionsWritingAtOnceWaitForEachOtherAndLoseNothin
     EXPECT_EQ(rows.Rows[0][0].AsInteger(), kWriters * kCalls);
     EXPECT_EQ(rows.Rows[0][1].AsInteger(), kWriters * kCalls) << "each call numbered after the last";
     EXPECT_EQ(rows.Rows[0][2].AsInteger(), kWriters);
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) std::remove((db.Path() + suffix).c_str());
   }
   UnregisterStoredProcedure("sp_test_next");
 }

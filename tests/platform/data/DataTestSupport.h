@@ -18,7 +18,10 @@ class TScratchDatabase {
     if (fd >= 0) close(fd);
     FPath = name;
   }
-  ~TScratchDatabase() { std::remove(FPath.c_str()); }
+  // Also removes the journal files a session may have left beside it.
+  ~TScratchDatabase() {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((FPath + suffix).c_str());
+  }
   const std::string& Path() const { return FPath; }
   std::string ConnectionString() const { return "Provider=SQLite;Data Source=" + FPath; }
   // Runs statements separated by ";" on a connection of its own.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 
@@ -57,10 +55,9 @@ TEST(Modules, NamesWithAFolderOrOutsideTheModuleFolderAreNotLoaded) {
     EXPECT_EQ(LoadLibrary(name.c_str()), nullptr) << name;
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;
   }
-  std::string empty = TestTempFolder() + "kxwin-modules-XXXXXX";
-  ASSERT_NE(mkdtemp(empty.data()), nullptr);
-  SetModuleFolder(empty);
-  EXPECT_EQ(GetModuleFolder(), std::string(empty) + "/");
+  const std::string empty = NewTestSubfolder("kxwin-modules");
+  SetModuleFolder(empty.substr(0, empty.size() - 1));  // named without its "/"
+  EXPECT_EQ(GetModuleFolder(), empty);
   EXPECT_EQ(LoadLibrary(kModule), nullptr);
   SetModuleFolder("");
   rmdir(empty.c_str());

@@ -15,18 +15,16 @@ namespace {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = TestTempFolder() + "kxwin-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FFolder = pattern;
-    SetEnvironmentVariable("KX_REGISTRY_FILE", FFolder + "/registry.ini");
+    FFolder = NewTestSubfolder("kxwin-registry");
+    SetEnvironmentVariable("KX_REGISTRY_FILE", FFolder + "registry.ini");
   }
   void TearDown() override {
     unsetenv("KX_REGISTRY_FILE");
-    std::remove((FFolder + "/registry.ini").c_str());
+    std::remove((FFolder + "registry.ini").c_str());
     rmdir(FFolder.c_str());
   }
   std::string FileText() const {
-    std::ifstream in(FFolder + "/registry.ini");
+    std::ifstream in(FFolder + "registry.ini");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -17,6 +17,7 @@
 #include "messaging/Packetx.h"
 #include "platform/data/ADODB.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TestFolder.h"
 #include "platform/win/Windows.h"
 #include "report_task/uETFTranEntMainPush.h"
 
@@ -66,11 +67,7 @@ class THostFolder {
  public:
   THostFolder() : FModuleFolder(GetModuleFolder()), FHostExe(GetHostExePath()) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FFolder = std::filesystem::temp_directory_path() /
-              ("kxbook_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-               std::to_string(GetCurrentProcessId()));
-    std::filesystem::remove_all(FFolder);
-    std::filesystem::create_directories(FFolder);
+    FFolder = NewTestSubfolder("kxbook_" + std::string(info->test_suite_name()) + "_" + info->name());
     SetModuleFolder(FModuleFolder);
     SetHostExePath((FFolder / "vobhost").string());
   }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,10 +33,9 @@ const struct {
 class FrmConfigTest : public testing::Test {
  protected:
   void SetUp() override {
-    FPath = TestTempFolder() + "kx_frmconfig_test_" + IntToStr(getpid()) + ".db";
+    FPath = TestTempFolder() + "kx_frmconfig_test.db";
     Host.BufferText = CreateHostDatabase(FPath);
-    FHostFolder = std::filesystem::temp_directory_path() / ("kx_frmconfig_host_" + IntToStr(getpid()));
-    std::filesystem::create_directories(FHostFolder);
+    FHostFolder = NewTestSubfolder("kx_frmconfig_host");
     FSavedHostExe = GetHostExePath();
     SetHostExePath((FHostFolder / "vobhost").string());
   }

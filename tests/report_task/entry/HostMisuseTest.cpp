@@ -113,9 +113,7 @@ std::string RunApart(const std::function<void(TVerdict&)>& Row) {
 class THostSite {
  public:
   THostSite() {
-    std::string pattern = TestTempFolder() + "kx-misuse-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no folder");
-    FFolder = pattern + "/";
+    FFolder = NewTestSubfolder("kx-misuse");
     // The modules stay where the build put them; logs go to the new folder.
     SetModuleFolder(GetModuleFolder());
     SetHostExePath(FFolder + "vobhost");

@@ -142,9 +142,7 @@ class ProgramRun {
 
 // A new empty folder of this test, ending with "/".
 std::string NewFolder(const std::string& name) {
-  std::string pattern = TestTempFolder() + name + "-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw Exception("cannot make " + pattern);
-  return pattern + "/";
+  return NewTestSubfolder(name);
 }
 
 // The names in a folder, sorted.
